@@ -1,0 +1,202 @@
+#include "position.h"
+
+#include "fpflags.h"
+
+#include <cmath>
+
+namespace calc {
+
+using detail::clearErrorFlags;
+using detail::raiseOnErrorFlags;
+using detail::settle;
+using detail::toDouble;
+using detail::toSingle;
+using detail::truncToInt32;
+
+namespace {
+
+// Minutes and seconds are scaled by multiplying with the nearest extended values of
+// these reciprocals, never by dividing: the last bit of many results depends on it.
+constexpr long double kPerMinute = 1.0L / 60.0L;
+constexpr long double kPerSecond = 1.0L / 3600.0L;
+constexpr long double kPerFoot = 1.0L / 6080.0L;   // feet per nautical mile: 6080, not 6076.1
+constexpr long double kPerMetre = 1.0L / 1852.0L;
+// Not 180/pi: the seven-decimal figure the program has always used.
+constexpr double kDegreesPerRadian = 57.2957795;
+
+constexpr double kFullCircleSeconds = 1296000.0;  // 360 * 3600
+
+// A typed value, parsed in extended and then held in single precision.
+float parseSingle(const std::string& text, const NumberFormat& format)
+{
+    const float value = toSingle(ParseNumber(text, format));
+    raiseOnErrorFlags();
+    return value;
+}
+
+double parseDouble(const std::string& text, const NumberFormat& format)
+{
+    const double value = toDouble(ParseNumber(text, format));
+    raiseOnErrorFlags();
+    return value;
+}
+
+// Degrees, minutes and seconds of a single-precision angle, as the original
+// decomposition did it. The seconds keep the single-precision rounding of `angle`.
+struct Dms {
+    std::int32_t degrees;
+    std::int32_t minutes;
+    double seconds;
+};
+
+Dms decompose(float angle)
+{
+    const long double a = angle;
+    Dms r{};
+    r.degrees = truncToInt32(a);
+    r.minutes = truncToInt32((a - r.degrees) * 60.0L);
+    r.seconds = toDouble(a * 3600.0L - (static_cast<long double>(r.degrees) * 3600.0L +
+                                        static_cast<long double>(r.minutes) * 60.0L));
+    return r;
+}
+
+}  // namespace
+
+PositionResult ConvertPosition(const PositionEntry& entry, ReferencePosition& reference,
+                               const NumberFormat& format)
+{
+    clearErrorFlags();
+
+    float latD, lonD, latM, lonM, latS = 0.0f, lonS = 0.0f;
+    if (entry.style == DegreesStyle::ddmmss) {
+        latD = parseSingle(entry.latDegrees, format);
+        lonD = parseSingle(entry.lonDegrees, format);
+        latM = parseSingle(entry.latMinutes, format);
+        lonM = parseSingle(entry.lonMinutes, format);
+        latS = parseSingle(entry.latSeconds, format);
+        lonS = parseSingle(entry.lonSeconds, format);
+    } else {
+        latD = parseSingle(entry.latDegrees, format);
+        lonD = parseSingle(entry.lonDegrees, format);
+        latM = parseSingle(entry.latMinutes, format);
+        lonM = parseSingle(entry.lonMinutes, format);
+    }
+
+    // Each term keeps its own sign: no range is enforced on what was typed.
+    const double latitude = toDouble((latM * kPerMinute + latD) + latS * kPerSecond);
+    double longitude = toDouble((lonM * kPerMinute + lonD) + lonS * kPerSecond);
+    if (entry.lonHemisphere == "W")
+        longitude = toDouble(360.0L - longitude);
+
+    double simLongitude = toDouble(longitude * 3600.0L);
+    // Only the displayed value folds; the stored longitude may stay at 360.
+    if (simLongitude == kFullCircleSeconds)
+        simLongitude = 0.0;
+
+    const double magnitude = toDouble(latitude * 3600.0L);
+    // 0 - magnitude rather than -magnitude, so that zero stays +0.
+    const double simLatitude = entry.latHemisphere == "N" ? magnitude : toDouble(0.0L - magnitude);
+    raiseOnErrorFlags();
+
+    reference.latitude = latitude;
+    reference.longitude = longitude;
+    return {FormatFixed4(simLatitude, format), FormatFixed4(simLongitude, format)};
+}
+
+OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& reference,
+                            const NumberFormat& format)
+{
+    clearErrorFlags();
+
+    const double distance = parseDouble(entry.distance, format);
+    const double bearing = parseDouble(entry.bearing, format);
+
+    double nm;
+    switch (entry.unit) {
+    case DistanceStyle::feet:
+        nm = toDouble(distance * kPerFoot);
+        break;
+    case DistanceStyle::metres:
+        nm = toDouble(distance * kPerMetre);
+        break;
+    case DistanceStyle::nauticalMiles:
+        nm = distance;
+        break;
+    case DistanceStyle::none:
+    default:
+        throw Exception("No distance unit is selected: choose Feet, Metres or Naut. Miles");
+    }
+
+    const long double lat = reference.latitude;
+    const long double lon = reference.longitude;
+
+    const double r = toDouble(bearing / static_cast<long double>(kDegreesPerRadian));
+    const double east = toDouble(static_cast<long double>(std::sin(r)) * nm);
+    double dLat = toDouble((static_cast<long double>(std::cos(r)) * kPerMinute) * nm);
+    if (entry.latHemisphere == "S")
+        dLat = -dLat;  // the reference latitude is a magnitude
+    raiseOnErrorFlags();
+
+    const double mid = toDouble(dLat * 0.5L + lat);
+    const double midRadians = toDouble(mid / static_cast<long double>(kDegreesPerRadian));
+    const long double quotient = settle(east / static_cast<long double>(std::cos(midRadians)));
+    const double dLon = toDouble(quotient * kPerMinute);
+    raiseOnErrorFlags();
+
+    double newLat = toDouble(lat + dLat);
+    raiseOnErrorFlags();
+
+    const float a = toSingle(std::fabs(newLat));
+    raiseOnErrorFlags();
+    const Dms latDms = decompose(a);
+
+    if (entry.latHemisphere == "S")
+        newLat = -newLat;  // from here on signed, north positive
+    const char* latLetter = toSingle(newLat) >= 0.0f ? "N" : "S";
+
+    double newLon = toDouble(lon + dLon);
+    raiseOnErrorFlags();
+    // Once each, in this order; exactly 360 stays 360.
+    if (newLon > 360.0)
+        newLon = toDouble(newLon - 360.0L);
+    if (newLon < 0.0)
+        newLon = toDouble(newLon + 360.0L);
+
+    float v;
+    const char* lonLetter;
+    if (newLon > 180.0) {
+        v = toSingle(360.0L - newLon);
+        lonLetter = "W";
+    } else {
+        v = toSingle(newLon);
+        lonLetter = "E";
+    }
+    raiseOnErrorFlags();
+    const Dms lonDms = decompose(v);
+
+    const double simLatitude = toDouble(newLat * 3600.0L);
+    raiseOnErrorFlags();
+    const double simLongitude = toDouble(newLon * 3600.0L);
+    raiseOnErrorFlags();
+
+    OffsetResult out;
+    out.latitude = FormatFixed4(simLatitude, format);
+    out.longitude = FormatFixed4(simLongitude, format);
+    out.latDegrees = IntToStr(latDms.degrees);
+    out.latMinutes = IntToStr(latDms.minutes);
+    out.latSeconds = FormatFixed4(latDms.seconds, format);
+    out.lonDegrees = IntToStr(lonDms.degrees);
+    out.lonMinutes = IntToStr(lonDms.minutes);
+    out.lonSeconds = FormatFixed4(lonDms.seconds, format);
+    out.latLetter = latLetter;
+    out.lonLetter = lonLetter;
+    return out;
+}
+
+ReferencePosition& sharedReference()
+{
+    static ReferencePosition reference;
+    return reference;
+}
+
+}  // namespace calc

@@ -1,0 +1,289 @@
+#include "errors.h"
+#include "numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <locale.h>
+#include <random>
+#include <stdlib.h>
+#include <string>
+
+namespace {
+
+using calc::EConvertError;
+using calc::FormatFixed4;
+using calc::NumberFormat;
+using calc::ParseNumber;
+
+// Bits of an 80-bit value, so that a failure shows what really differs.
+std::string bits(long double v)
+{
+    unsigned char raw[sizeof v]{};
+    std::memcpy(raw, &v, 10);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.21Lg [%02x%02x:%02x%02x%02x%02x%02x%02x%02x%02x]", v, raw[9], raw[8],
+                  raw[7], raw[6], raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
+    return buf;
+}
+
+std::string messageFor(const std::string& text)
+{
+    return "'" + text + "' is not a valid floating point value";
+}
+
+struct ParseCase {
+    const char* text;
+    long double expected;
+};
+
+// Expected values are the compiler's own conversion of the same decimal literal,
+// which is correctly rounded to the extended format.
+const ParseCase kAccepted[] = {
+    {"0", 0.0L},
+    {"12", 12.0L},
+    {"007", 7.0L},
+    {" -3.5 ", -3.5L},
+    {"   +42", 42.0L},
+    {"1.   ", 1.0L},
+    {"+.5", 0.5L},
+    {"5.", 5.0L},
+    {".25", 0.25L},
+    {"0.1", 0.1L},
+    {"-0.1", -0.1L},
+    {"5.31", 5.31L},
+    {"45.6789", 45.6789L},
+    {"1e3", 1e3L},
+    {"1E3", 1e3L},
+    {"1.5E-2", 1.5e-2L},
+    {"2e+0004", 2e4L},
+    {"-7.25e-0", -7.25L},
+    {"123456789012345678", 123456789012345678.0L},
+    {"18446744073709551615", 18446744073709551615.0L},     // more than 19 digits: slow path
+    {"0.12345678901234567890123", 0.12345678901234567890123L},
+    {"1e27", 1e27L},                                       // largest exact power of ten
+    {"1e28", 1e28L},
+    {"1e-27", 1e-27L},
+    {"3.4028235e38", 3.4028235e38L},
+    {"1e308", 1e308L},
+    {"1e400", 1e400L},
+    {"1.18973149535723176502e4932", 1.18973149535723176502e4932L},   // just under the maximum
+    {"1e-4940", 1e-4940L},                                 // subnormal
+    {"00000000000000000000000000000.5", 0.5L},
+};
+
+TEST(ParseNumber, AcceptsTheGrammarAndRoundsToNearest)
+{
+    for (const auto& c : kAccepted) {
+        long double got = 0;
+        ASSERT_NO_THROW(got = ParseNumber(c.text)) << "text: \"" << c.text << '"';
+        EXPECT_TRUE(got == c.expected && std::signbit(got) == std::signbit(c.expected))
+            << "text: \"" << c.text << "\"\n   got " << bits(got) << "\nwanted " << bits(c.expected);
+    }
+}
+
+TEST(ParseNumber, KeepsTheSignOfZero)
+{
+    EXPECT_TRUE(std::signbit(ParseNumber("-0")));
+    EXPECT_TRUE(std::signbit(ParseNumber("-0.000e5")));
+    EXPECT_FALSE(std::signbit(ParseNumber("+0")));
+}
+
+TEST(ParseNumber, UnderflowGivesZeroNotAnError)
+{
+    EXPECT_EQ(ParseNumber("1e-5000"), 0.0L);
+    EXPECT_EQ(ParseNumber("1e-99999999999999999999"), 0.0L);
+}
+
+TEST(ParseNumber, RejectsEverythingElseQuotingTheWholeText)
+{
+    const char* rejected[] = {
+        "", " ", "   ", ".", "-", "+", "+-1", "--1", "1 2", "1,5", "1.2.3", "1e", "1e+", "1e-",
+        "e5", "E", ".e1", "1e5.0", "1e 5", "0x10", "inf", "-inf", "nan", "NaN", "infinity",
+        "1_000", "1'000", "\t1", "1\t", "\n1", "1\n", "1d", "1f", "$1", "1 .5",
+        "\xef\xbc\x91",                 // full-width digit one
+        "1\xc2\xa0",                    // no-break space is not a blank
+        "abc", "Lattitude", "12a",
+        "1.2e4933", "-1e5000", "1e99999999999999999999",   // beyond the extended range
+    };
+    for (const char* text : rejected) {
+        try {
+            ParseNumber(text);
+            ADD_FAILURE() << "accepted \"" << text << '"';
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), messageFor(text));
+        }
+    }
+}
+
+TEST(ParseNumber, EmbeddedNulIsRejectedAndQuoted)
+{
+    const std::string text("1\0" "2", 3);
+    try {
+        ParseNumber(text);
+        FAIL() << "accepted a text with a NUL";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.message(), messageFor(text));
+    }
+}
+
+TEST(ParseNumber, UsesOnlyTheGivenDecimalSeparator)
+{
+    const NumberFormat comma{","};
+    EXPECT_EQ(ParseNumber("1,5", comma), 1.5L);
+    EXPECT_EQ(ParseNumber(" -,25e1 ", comma), -2.5L);
+    EXPECT_THROW(ParseNumber("1.5", comma), EConvertError);
+    EXPECT_THROW(ParseNumber("1,5"), EConvertError);
+    EXPECT_THROW(ParseNumber("1,5,0", comma), EConvertError);
+
+    const NumberFormat arabic{"\xd9\xab"};  // U+066B, two bytes in UTF-8
+    EXPECT_EQ(ParseNumber("1\xd9\xab" "5", arabic), 1.5L);
+    EXPECT_EQ(ParseNumber("\xd9\xab" "5", arabic), 0.5L);
+    EXPECT_THROW(ParseNumber("1\xd9" "5", arabic), EConvertError);   // half a separator
+    EXPECT_THROW(ParseNumber("1.5", arabic), EConvertError);
+
+    const NumberFormat none{""};
+    EXPECT_EQ(ParseNumber("15", none), 15.0L);
+    EXPECT_THROW(ParseNumber("1.5", none), EConvertError);
+}
+
+// The fast path (integer times an exact power of ten) against the C library's
+// correctly rounded conversion, on texts that land on both sides of it.
+TEST(ParseNumber, FastPathAgreesWithCorrectlyRoundedConversion)
+{
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+    std::mt19937_64 rng(20261216);
+    for (int n = 0; n < 200000; ++n) {
+        std::string text;
+        if (rng() & 1)
+            text += '-';
+        const int intDigits = static_cast<int>(rng() % 12);
+        const int fracDigits = static_cast<int>(rng() % 24);
+        for (int k = 0; k < intDigits; ++k)
+            text += static_cast<char>('0' + rng() % 10);
+        if (fracDigits > 0 || intDigits == 0) {
+            text += '.';
+            for (int k = 0; k < std::max(fracDigits, 1); ++k)
+                text += static_cast<char>('0' + rng() % 10);
+        }
+        if (rng() % 4 == 0) {
+            text += 'e';
+            text += std::to_string(static_cast<int>(rng() % 80) - 40);
+        }
+        const long double want = strtold_l(text.c_str(), nullptr, c);
+        const long double got = ParseNumber(text);
+        ASSERT_TRUE(got == want) << "text: \"" << text << "\"\n   got " << bits(got) << "\nwanted " << bits(want);
+    }
+    freelocale(c);
+}
+
+struct FormatCase {
+    long double value;
+    const char* expected;
+};
+
+// Expected texts come from an exact decimal model of the rounding rule.
+const FormatCase kFormatted[] = {
+    {0.0L, "0.0000"},
+    {-0.0L, "0.0000"},
+    {1.0L, "1.0000"},
+    {-1.5L, "-1.5000"},
+    {185320.0L, "185320.0000"},
+    {1295994.69, "1295994.6900"},
+    {2740.734, "2740.7340"},
+    // Half away from zero at an exact tie.
+    {0.03125, "0.0313"},
+    {-0.03125, "-0.0313"},
+    {0.15625, "0.1563"},
+    // Just above and below the tie in binary.
+    {0.00005, "0.0001"},
+    {-0.00005, "-0.0001"},
+    {1.00005, "1.0001"},
+    {0.12345, "0.1235"},
+    {99.99995, "99.9999"},
+    // Below the tie in binary, but on it in 18 digits: rounds up.
+    {17485808634.03965, "17485808634.0397"},
+    {32124599582.72855, "32124599582.7286"},
+    {1428522171.29775, "1428522171.2978"},
+    // A value that rounds to zero prints no sign.
+    {-0.00004, "0.0000"},
+    {0.000049999, "0.0000"},
+    {-1e-300, "0.0000"},
+    {4.9406564584124654e-324, "0.0000"},
+    // At most 15 significant digits, zeros after them.
+    {123456789012.34567, "123456789012.3460"},
+    {123456789012345.0, "123456789012345.0000"},
+    {99999999999.99995, "100000000000.0000"},
+    // More than 15 integer digits: scientific.
+    {999999999999999.875, "1E15"},
+    {-999999999999999.875, "-1E15"},
+    {1234567890123456.75, "1.23456789012346E15"},
+    {1e16, "1E16"},
+    {-1e20, "-1E20"},
+};
+
+TEST(FormatFixed4, RoundsTheEighteenDigitFormHalfAwayFromZero)
+{
+    for (const auto& c : kFormatted)
+        EXPECT_EQ(FormatFixed4(c.value), c.expected) << "value " << bits(c.value);
+}
+
+TEST(FormatFixed4, RoundsExtendedValuesThroughTheirEighteenDigitForm)
+{
+    // A few ulps below 0.00005 in extended is still 5.00000000000000000e-5 at 18 digits.
+    long double x = 0.00005L;
+    for (int k = 0; k < 8; ++k)
+        x = std::nextafter(x, 0.0L);
+    ASSERT_LT(x, 0.00005L);
+    EXPECT_EQ(FormatFixed4(x), "0.0001") << bits(x);
+    // Far enough below it, the 18-digit form is 4.99999999999999999e-5.
+    EXPECT_EQ(FormatFixed4(0.0000499999999999999999L), "0.0000");
+}
+
+TEST(FormatFixed4, NonFiniteValues)
+{
+    EXPECT_EQ(FormatFixed4(INFINITY), "INF");
+    EXPECT_EQ(FormatFixed4(-INFINITY), "-INF");
+    EXPECT_EQ(FormatFixed4(NAN), "NAN");
+}
+
+TEST(FormatFixed4, WritesTheGivenDecimalSeparator)
+{
+    EXPECT_EQ(FormatFixed4(-122179.2, NumberFormat{","}), "-122179,2000");
+    EXPECT_EQ(FormatFixed4(0.0, NumberFormat{","}), "0,0000");
+    EXPECT_EQ(FormatFixed4(1.5, NumberFormat{"\xd9\xab"}), "1\xd9\xab" "5000");
+    EXPECT_EQ(FormatFixed4(1234567890123456.75, NumberFormat{","}), "1,23456789012346E15");
+}
+
+TEST(IntToStr, DecimalWithMinus)
+{
+    EXPECT_EQ(calc::IntToStr(0), "0");
+    EXPECT_EQ(calc::IntToStr(179), "179");
+    EXPECT_EQ(calc::IntToStr(-5), "-5");
+    EXPECT_EQ(calc::IntToStr(INT32_MIN), "-2147483648");
+    EXPECT_EQ(calc::IntToStr(INT32_MAX), "2147483647");
+}
+
+// A Qt application calls setlocale(LC_ALL, ""); with a German locale the C library
+// would read "1.5" as 1 and print "1,5". Nothing here may follow it.
+TEST(NumberText, IgnoresTheCLocale)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(german, nullptr) << "the de_DE.UTF-8 locale is not installed (scripts/dev test generates it)";
+    ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
+
+    EXPECT_EQ(ParseNumber("1.5"), 1.5L);
+    EXPECT_EQ(ParseNumber("0.12345678901234567890123"), 0.12345678901234567890123L);  // slow path
+    EXPECT_EQ(ParseNumber("1.5e400"), 1.5e400L);
+    EXPECT_THROW(ParseNumber("1,5"), EConvertError);
+    EXPECT_EQ(FormatFixed4(-122179.2), "-122179.2000");
+    EXPECT_EQ(FormatFixed4(1234567890123456.75), "1.23456789012346E15");
+
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace
