@@ -1,7 +1,9 @@
 #include "numtext.h"
 
+#include "decimal18.h"
 #include "errors.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -158,18 +160,10 @@ long double ParseNumber(std::string_view text, const NumberFormat& format)
     return v;
 }
 
-namespace {
+namespace detail {
 
-// The 18 significant digits of |value| and its decimal exponent, such that
-// |value| ~= 0.d1d2...d18 * 10^exponent.
-struct Decimal18 {
-    std::array<char, 18> digits;
-    int exponent;
-};
-
-Decimal18 toDecimal18(long double magnitude)
+Decimal18 toDecimal18General(long double magnitude)
 {
-    // "%.17e" of the value: 18 significant digits, nearest, ties to even.
     char buf[64];
     std::to_chars_result r;
     const double asDouble = static_cast<double>(magnitude);
@@ -180,15 +174,117 @@ Decimal18 toDecimal18(long double magnitude)
     // buf: d.ddddddddddddddddde[+-]x...
     Decimal18 d{};
     d.digits[0] = buf[0];
-    for (int k = 1; k < 18; ++k)
-        d.digits[static_cast<std::size_t>(k)] = buf[k + 1];
+    for (std::size_t k = 1; k < 18; ++k)
+        d.digits[k] = buf[k + 1];
     int e = 0;
     std::from_chars(buf + 20 + (buf[20] == '+' ? 1 : 0), r.ptr, e);
     d.exponent = e + 1;
     return d;
 }
 
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr std::array<u128, 39> makeU128Pow10()
+{
+    std::array<u128, 39> p{};
+    u128 v = 1;
+    for (auto& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}
+constexpr auto kU128Pow10 = makeU128Pow10();
+constexpr std::uint64_t kLow18 = 100000000000000000ULL;   // 10^17
+constexpr std::uint64_t kHigh18 = 1000000000000000000ULL; // 10^18
+
+// round(m * 2^e * 10^k) with ties to even, exactly; false if it does not fit.
+bool scaledRound(std::uint64_t m, int e, int k, u128& out)
+{
+    u128 q, rem, half;
+    bool exactHalf;
+    if (k >= 0) {
+        if (k > 22)
+            return false;
+        u128 num = static_cast<u128>(m) * kU128Pow10[static_cast<std::size_t>(k)];  // < 2^127
+        if (e >= 0) {
+            if (e > 10)
+                return false;
+            out = num << e;
+            return true;
+        }
+        if (-e >= 127)
+            return false;
+        const int s = -e;
+        q = num >> s;
+        rem = num & ((static_cast<u128>(1) << s) - 1);
+        half = static_cast<u128>(1) << (s - 1);
+    } else {
+        if (e < 0 || e > 74 || -k > 38)
+            return false;
+        const u128 num = static_cast<u128>(m) << e;
+        const u128 div = kU128Pow10[static_cast<std::size_t>(-k)];
+        q = num / div;
+        rem = num % div;
+        // div is even for k < 0, so half is exact.
+        half = div / 2;
+    }
+    exactHalf = rem == half;
+    if (rem > half || (exactHalf && (q & 1) != 0))
+        ++q;
+    out = q;
+    return true;
+}
+
 }  // namespace
+
+Decimal18 toDecimal18(long double magnitude)
+{
+    const double x = static_cast<double>(magnitude);
+    if (static_cast<long double>(x) != magnitude || !(x >= 1e-5 && x < 1e38))
+        return toDecimal18General(magnitude);
+
+    int binExp;
+    const double frac = std::frexp(x, &binExp);  // x = frac * 2^binExp, frac in [0.5, 1)
+    const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));
+    const int e = binExp - 53;
+
+    // floor(log10(2^(binExp-1))), exact or one low for x in [2^(binExp-1), 2^binExp);
+    // the loop below corrects it.
+    int dec = ((binExp - 1) * 78913) >> 18;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int k = 17 - dec;
+        u128 n;
+        if (!scaledRound(m, e, k, n))
+            break;
+        if (n < kLow18) {
+            --dec;
+            continue;
+        }
+        if (n > kHigh18) {
+            ++dec;
+            continue;
+        }
+        auto v = static_cast<std::uint64_t>(n);
+        int exponent = dec + 1;
+        if (v == kHigh18) {  // rounded up to the next power of ten
+            v = kLow18;
+            ++exponent;
+        }
+        Decimal18 d{};
+        for (int i = 17; i >= 0; --i) {
+            d.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        d.exponent = exponent;
+        return d;
+    }
+    return toDecimal18General(magnitude);
+}
+
+}  // namespace detail
 
 std::string FormatFixed4(long double value, const NumberFormat& format)
 {
@@ -201,27 +297,29 @@ std::string FormatFixed4(long double value, const NumberFormat& format)
     if (std::isinf(value))
         return value > 0 ? "INF" : "-INF";
 
-    std::string zero = "0" + sep + "0000";
+    const auto zero = [&] { return "0" + sep + "0000"; };
     if (value == 0)
-        return zero;
+        return zero();
 
     const bool negative = std::signbit(value);
-    const Decimal18 d = toDecimal18(std::fabs(value));
+    const detail::Decimal18 d = detail::toDecimal18(std::fabs(value));
 
     // Keep as many digits as reach the fourth decimal, 15 at most, and round half
     // away from zero on the digit after them.
     int exponent = d.exponent;
     const int keep = std::min(kPrecision, exponent + kDecimals);
-    std::string kept;
     if (keep < 0)
-        return zero;
+        return zero();
+    std::array<char, kPrecision> kept{};
+    int count = keep;
     if (keep == 0) {
         if (d.digits[0] < '5')
-            return zero;
-        kept = "1";
+            return zero();
+        kept[0] = '1';
+        count = 1;
         ++exponent;
     } else {
-        kept.assign(d.digits.data(), static_cast<std::size_t>(keep));
+        std::copy_n(d.digits.begin(), keep, kept.begin());
         if (d.digits[static_cast<std::size_t>(keep)] >= '5') {
             int k = keep - 1;
             while (k >= 0 && kept[static_cast<std::size_t>(k)] == '9')
@@ -229,44 +327,50 @@ std::string FormatFixed4(long double value, const NumberFormat& format)
             if (k >= 0) {
                 ++kept[static_cast<std::size_t>(k)];
             } else {
-                kept.insert(kept.begin(), '1');
-                kept.pop_back();
+                // 99.99 -> 100.00: one more integer digit, the rest are zeros.
+                kept[0] = '1';
                 ++exponent;
             }
         }
     }
-    while (!kept.empty() && kept.back() == '0')
-        kept.pop_back();
-    if (kept.empty())
-        return zero;
+    while (count > 0 && kept[static_cast<std::size_t>(count - 1)] == '0')
+        --count;
+    if (count == 0)
+        return zero();
 
-    std::string out;
+    // At most: sign, 15 integer digits, separator, 4 decimals (or the
+    // scientific form, which is shorter). Built in place so a short result needs
+    // no allocation besides the returned string's own.
+    std::array<char, 64> local;
+    std::string wide;
+    char* const begin = sep.size() <= 32 ? local.data()
+                                         : (wide.resize(1 + kPrecision + sep.size() + kDecimals + 8), wide.data());
+    char* const end = sep.size() <= 32 ? local.data() + local.size() : wide.data() + wide.size();
+    char* p = begin;
     if (negative)
-        out += '-';
+        *p++ = '-';
     if (exponent > kPrecision) {
         // Too many integer digits for fixed notation.
-        out += kept[0];
-        if (kept.size() > 1) {
-            out += sep;
-            out.append(kept, 1);
+        *p++ = kept[0];
+        if (count > 1) {
+            p = std::copy(sep.begin(), sep.end(), p);
+            p = std::copy_n(kept.data() + 1, count - 1, p);
         }
-        out += 'E';
-        out += std::to_string(exponent - 1);
-        return out;
-    }
-    const auto digitAt = [&](int pos) {  // pos 0 is the first digit of `kept`
-        return pos >= 0 && pos < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(pos)] : '0';
-    };
-    if (exponent <= 0) {
-        out += '0';
+        *p++ = 'E';
+        p = std::to_chars(p, end, exponent - 1).ptr;
     } else {
+        const auto digitAt = [&](int pos) {  // pos 0 is the first kept digit
+            return pos >= 0 && pos < count ? kept[static_cast<std::size_t>(pos)] : '0';
+        };
+        if (exponent <= 0)
+            *p++ = '0';
         for (int pos = 0; pos < exponent; ++pos)
-            out += digitAt(pos);
+            *p++ = digitAt(pos);
+        p = std::copy(sep.begin(), sep.end(), p);
+        for (int k = 0; k < kDecimals; ++k)
+            *p++ = digitAt(exponent + k);
     }
-    out += sep;
-    for (int k = 0; k < kDecimals; ++k)
-        out += digitAt(exponent + k);
-    return out;
+    return std::string(begin, p);
 }
 
 std::string IntToStr(std::int32_t value) { return std::to_string(value); }

@@ -1,3 +1,4 @@
+#include "decimal18.h"
 #include "errors.h"
 #include "numtext.h"
 
@@ -284,6 +285,50 @@ TEST(NumberText, IgnoresTheCLocale)
     EXPECT_EQ(FormatFixed4(1234567890123456.75), "1.23456789012346E15");
 
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::string digitsOf(const calc::detail::Decimal18& d)
+{
+    return std::string(d.digits.begin(), d.digits.end()) + "e" + std::to_string(d.exponent);
+}
+
+// The exact integer path for doubles against the general conversion: random bit
+// patterns over the whole range it covers, plus exact ties at the 19th digit
+// (1 + j/2^18 has 19 significant digits ending in 5), which must go to even.
+TEST(Decimal18, FastPathAgreesWithGeneralConversion)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> decade(-5.0, 38.0);
+    auto check = [](double x) {
+        const auto fast = calc::detail::toDecimal18(x);
+        const auto general = calc::detail::toDecimal18General(x);
+        ASSERT_EQ(digitsOf(fast), digitsOf(general)) << bits(x);
+    };
+    for (int n = 0; n < 300000; ++n) {
+        const double x = std::pow(10.0, decade(rng)) * (1.0 + static_cast<double>(rng() % 1000) * 1e-3);
+        check(x);
+        check(std::nextafter(x, 0.0));
+    }
+    for (int j = 1; j < 20000; j += 2)
+        check(1.0 + std::ldexp(static_cast<double>(j), -18));
+    for (int p = -16; p <= 37; ++p) {  // around powers of ten
+        const double t = std::pow(10.0, p);
+        check(t);
+        check(std::nextafter(t, 0.0));
+        check(std::nextafter(t, 1e300));
+    }
+}
+
+TEST(Decimal18, TiesGoToEven)
+{
+    // 1.000003814697265625 -> 1.00000381469726562 (the 18th digit 2 is even)
+    EXPECT_EQ(digitsOf(calc::detail::toDecimal18(1.0 + std::ldexp(1.0, -18))), "100000381469726562e1");
+    // 1.000011444091796875 -> ...79688 (7 is odd: up)
+    EXPECT_EQ(digitsOf(calc::detail::toDecimal18(1.0 + std::ldexp(3.0, -18))), "100001144409179688e1");
 }
 
 }  // namespace
