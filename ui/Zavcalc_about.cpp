@@ -1,0 +1,19 @@
+#include "Zavcalc_about.h"
+
+#include "formfont.h"
+
+TAboutBox* AboutBox = nullptr;
+
+TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner)
+{
+    InitFormResources();
+    ui.setupUi(this);
+    setFont(FormFont(11));
+    GrowLabelsToFit(this);
+    // A dialog frame: fixed size, a close box, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(298, 213);
+    connect(ui.OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
