@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora in fuzz/corpus/<target>/ from the tables below.
+
+Each seed is laid out the way its target reads its input (see the comment at the top
+of each fuzz_*.cpp). Rerun after changing a table; the files are checked in.
+"""
+import hashlib
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEPS = {".": 0, ",": 1, "\u066b": 2, "\u00b7": 3}
+
+NUMBER_TEXTS = [
+    # The grammar's own examples.
+    "12", " -3.5 ", "+.5", "5.", "1e3", "1.5E-2", "007", "1e+0004",
+    "", "   ", ".", "-", "1 2", "1,5", "1.2.3", "1e", "1e+", "e5", "0x10", "inf", "nan",
+    "1_000", "\t1", "\uff11",
+    # Rounding of the four-decimal text.
+    "0.000049999999999999999998", "123456789012.34567", "-0.00004", "-0", "-0.0",
+    "0.00005", "-0.00005", "0.000149999", "9999999999.99995", "99999999999.99995",
+    "999999999999999.5", "1234567890123456", "1e15", "1e16", "123456789012345678",
+    "1E20", "-1.5e300", "2.5", "0.00015", "1.00005",
+    # The edges of the extended range.
+    "1.18973149535723176502e4932", "1.18973149535723176503e4932", "1.2e4932", "1e4933",
+    "3.6451995318824746025e-4951", "1e-4951", "1e-5000", "-1e-4950", "1e99999999999",
+    "0e99999999999", "0.0000000000000000000000000000001e31",
+    # Long mantissas: past the 19 digits kept exactly.
+    "12345678901234567890123", "1.00000000000000000000000001",
+    "0.1000000000000000055511151231257827021181583404541015625",
+    "9007199254740993", "18446744073709551615", "18446744073709551616",
+    "1" + "0" * 40 + "e-40", "0." + "0" * 30 + "1", "4" * 200,
+    # Separators and blanks.
+    " 1.5", "1.5 ", "  +1.5e+3  ", "1 e3", "1e 3", "+ 1", "--1", "+-1", ". 5", "1..5",
+    "\u00a01", "1\u00a0",
+]
+
+# Text (bytes, so that half a separator can be written) and the separator to use.
+SEP_TEXTS = [
+    (b"1,5", ","), (b"1.5", ","), ("1\u066b5".encode(), "\u066b"), (b"1\xd9", "\u066b"),
+    (b"1\xd95", "\u066b"), ("\u066b5".encode(), "\u066b"), ("1\u00b75".encode(), "\u00b7"),
+    ("1\u00b7\u00b75".encode(), "\u00b7"), ("\u066b".encode(), "\u066b"),
+    ("1e5\u066b".encode(), "\u066b"),
+]
+
+
+def write(target, name, data):
+    d = os.path.join(HERE, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def numtext():
+    for text in NUMBER_TEXTS:
+        for sep in (".", ","):
+            b = text.encode("utf-8")
+            write("numtext", hashlib.sha1(bytes([SEPS[sep]]) + b).hexdigest()[:16],
+                  bytes([SEPS[sep]]) + b)
+    for text, sep in SEP_TEXTS:
+        b = bytes([SEPS[sep]]) + text
+        write("numtext", hashlib.sha1(b).hexdigest()[:16], b)
+
+
+def ref(lat=0.0, lon=0.0):
+    return struct.pack("<dd", lat, lon)
+
+
+NAN_REF = b"\xff" * 16
+
+# (style DD MM SS?, separator, reference bytes, 8 fields)
+POSITIONS = [
+    (True, ".", ref(), ["51", "28", "40", "0", "0", "5.31", "N", "W"]),
+    (False, ".", ref(), ["33", "56.32", "", "151", "10.62", "", "S", "E"]),
+    (False, ".", ref(), ["0", "45.6789", "", "0", "0", "", "N", "E"]),
+    (True, ".", ref(), ["12", "34", "56.78", "98", "76", "54.32", "N", "E"]),
+    (True, ".", ref(), ["-10", "30", "0", "0", "0", "0", "N", "E"]),
+    (True, ".", ref(), ["0", "0", "0", "0", "0", "0", "N", "W"]),
+    (True, ".", ref(), ["0", "0", "0", "180", "0", "0", "N", "W"]),
+    (True, ".", ref(), ["0", "0", "0", "0", "0", "0", "S", "E"]),
+    (False, ".", ref(1, 2), ["10", "0", "", "10", "0", "", " ", "w"]),
+    (False, ".", ref(), ["1", "2", "x", "3", "4", "y", "N", ""]),
+    (True, ".", NAN_REF, ["", "0", "0", "0", "0", "0", "N", "E"]),
+    (True, ".", NAN_REF, ["ab", "0", "cd", "0", "0", "0", "N", "E"]),
+    (False, ".", ref(5, 6), ["1,5", "0", "", "0", "0", "", "N", "E"]),
+    (False, ",", ref(5, 6), ["1,5", "0", "", "0", "0", "", "N", "E"]),
+    (False, "\u066b", ref(), ["1\u066b5", "2\u066b25", "", "3", "4\u066b5", "", "N", "W"]),
+    (True, ".", ref(7, 8), ["1e39", "zz", "0", "0", "0", "0", "N", "E"]),
+    (True, ".", ref(), ["3.40282356e38", "-3.40282356e38", "3.4e38", "0", "0", "0", "N", "W"]),
+    (True, ".", ref(), ["3.4028236e38", "0", "0", "0", "0", "0", "N", "E"]),
+    (True, ".", ref(), ["1e-50", "-1e-4000", "1e-45", "0", "0", "0", "S", "W"]),
+    (False, ".", ref(), ["0", "21600", "", "-360", "0", "", "N", "E"]),
+]
+
+# (unit 0-3, separator, raw reference?, reference bytes, distance, bearing, hemisphere)
+NONE, FEET, METRES, NM = 0, 1, 2, 3
+LONDON = (51 + 28 / 60 + 40 / 3600, 360 - 5.31 / 3600)
+SYDNEY = (33 + 56.32 / 60, 151 + 10.62 / 60)
+OFFSETS = [
+    (NM, ".", True, ref(*LONDON), "1", "90", "N"),
+    (FEET, ".", True, ref(*LONDON), "10000", "45", "N"),
+    (FEET, ".", True, ref(*LONDON), "10000", "45", "S"),
+    (METRES, ".", True, ref(*SYDNEY), "5000", "0", "S"),
+    (NM, ".", True, ref(*SYDNEY), "3", "200", "S"),
+    (NM, ".", True, ref(), "0", "0", "N"),
+    (NM, ".", True, ref(), "1", "180", "N"),
+    (NM, ".", True, ref(), "1", "90", "N"),
+    (NM, ".", True, ref(0, 360), "0", "0", "N"),
+    (NM, ".", True, ref(0, 179 + 59 / 60), "60", "90", "N"),
+    (NM, ".", True, ref(0.01, 0), "2", "180", "N"),
+    (NM, ".", True, ref(), "abc", "xyz", "N"),
+    (NM, ".", True, ref(), "1", "xyz", "N"),
+    (NONE, ".", True, ref(), "1", "90", "N"),
+    (NONE, ".", True, ref(), "x", "90", "N"),
+    (NM, ".", True, ref(), "1e309", "x", "N"),
+    (NM, ".", True, ref(), "1e308", "45", "N"),
+    (FEET, ".", True, ref(1e300, 1e300), "1e10", "45", "N"),
+    (NM, ".", True, ref(2.2e9, 0), "1", "0", "N"),
+    (NM, ".", True, ref(0, -2.2e9), "1", "90", "N"),
+    (NM, ".", True, ref(89.9999, 10), "6", "90", "N"),
+    (NM, ".", True, ref(90, 10), "0", "90", "N"),
+    (NM, ".", True, ref(-45, 400), "100", "-30", ""),
+    (METRES, ",", True, ref(10, 20), "1,5e3", "1e300", "S"),
+    (NM, "\u066b", False, struct.pack("<hH", 70 * 364, 180 * 182) + bytes(12), "599\u066b9", "45", "S"),
+    (NM, ".", False, struct.pack("<hH", -70 * 364, 0) + bytes(12), "600", "315", "N"),
+]
+
+
+def convert():
+    for style, sep, r, fields in POSITIONS:
+        control = (1 if style else 0) | (SEPS[sep] << 1)
+        data = bytes([control]) + r + "\n".join(fields).encode("utf-8")
+        write("convert", hashlib.sha1(data).hexdigest()[:16], data)
+        # The same with stale floating-point flags.
+        data = bytes([control | 8]) + data[1:]
+        write("convert", hashlib.sha1(data).hexdigest()[:16], data)
+
+
+def offset():
+    for unit, sep, raw, r, dist, brg, hem in OFFSETS:
+        control = unit | (SEPS[sep] << 2) | (32 if raw else 0)
+        data = bytes([control]) + r + "\n".join([dist, brg, hem]).encode("utf-8")
+        write("offset", hashlib.sha1(data).hexdigest()[:16], data)
+        data = bytes([control | 16]) + data[1:]
+        write("offset", hashlib.sha1(data).hexdigest()[:16], data)
+
+
+if __name__ == "__main__":
+    numtext()
+    convert()
+    offset()
+    sys.exit(0)
