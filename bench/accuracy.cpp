@@ -180,7 +180,9 @@ double trustedUpTo(const std::vector<Row>& rows, double Sample::*field, double l
         if (r.distance <= 0) continue;
         const double w = worst(r.samples, field, maxStartLat);
         if (w > limit) {
-            if (upTo > 0 && below > 0)
+            if (upTo == 0)  // already past at the first step: the error grows in proportion
+                upTo = r.distance * limit / w;
+            else if (below > 0)
                 upTo = std::exp(std::log(upTo) + (std::log(limit) - std::log(below)) /
                                                      (std::log(w) - std::log(below)) *
                                                      (std::log(r.distance) - std::log(upTo)));
