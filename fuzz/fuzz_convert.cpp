@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(x.kind == Expected::success, "returned instead of failing");
     } catch (const calc::EConvertError& e) {
         FUZZ_CHECK(x.kind == Expected::notANumber, e.what());
-        FUZZ_CHECK(e.what() == fuzz::quoteError(x.badText), e.what());
+        FUZZ_CHECK(e.message() == fuzz::quoteError(x.badText), e.message());
     } catch (const calc::EOverflow& e) {
         FUZZ_CHECK(x.kind == Expected::overflow, e.what());
-        FUZZ_CHECK(std::string(e.what()) == "Floating point overflow", e.what());
+        FUZZ_CHECK(e.message() == "Floating point overflow", e.message());
     } catch (const std::exception& e) {
         fuzz::fail("undocumented exception", e.what());
     }

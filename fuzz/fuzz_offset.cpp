@@ -22,6 +22,9 @@
 
 namespace {
 
+// The program's degrees per radian: a double, not the exact 180/pi.
+constexpr double kDegreesPerRadian = 57.2957795;
+
 const char* const kNoUnit = "No distance unit is selected: choose Feet, Metres or Naut. Miles";
 
 // A result text made by FormatFixed4: its own value formats back to it.
@@ -145,17 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         result = calc::OffsetPosition(entry, reference, format);
         returned = true;
     } catch (const calc::EConvertError& e) {
-        FUZZ_CHECK(e.what() == convertError, e.what());
+        FUZZ_CHECK(e.message() == convertError, e.message());
     } catch (const calc::EOverflow& e) {
         FUZZ_CHECK(convertError.empty() && !ordinary, e.what());
-        FUZZ_CHECK(otherError.empty() || otherError == e.what(), e.what());
+        FUZZ_CHECK(otherError.empty() || otherError == e.message(), e.message());
     } catch (const calc::EInvalidOp& e) {
         FUZZ_CHECK(!mustFail && !ordinary, e.what());
-        FUZZ_CHECK(std::string(e.what()) == "Invalid floating point operation", e.what());
+        FUZZ_CHECK(e.message() == "Invalid floating point operation", e.message());
     } catch (const calc::EMathError& e) {
         fuzz::fail("undocumented floating-point error", e.what());
     } catch (const calc::Exception& e) {
-        FUZZ_CHECK(otherError == kNoUnit && e.what() == otherError, e.what());
+        FUZZ_CHECK(otherError == kNoUnit && e.message() == otherError, e.message());
     } catch (const std::exception& e) {
         fuzz::fail("undocumented exception", e.what());
     }
@@ -183,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Flat earth: the move north in minutes of latitude is cos(bearing) times the
         // distance, the move east is sin(bearing) times it, scaled by the mean latitude.
         FUZZ_CHECK(simLon >= 0 && simLon <= 1296000, result.longitude);
-        const double r = static_cast<double>(bearing / 57.2957795L);
+        const double r = static_cast<double>(bearing / static_cast<long double>(kDegreesPerRadian));
         const long double startLat = (entry.latHemisphere == "S" ? -3600.0L : 3600.0L) * reference.latitude;
         const long double north = (simLat - startLat) / 60;
         long double east = simLon - reference.longitude * 3600.0L;
@@ -192,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (east < -648000)
             east += 1296000;
         const long double midLat = (startLat + simLat) / 2 / 3600;
-        east = east / 60 * std::cos(static_cast<double>(midLat / 57.2957795L));
+        east = east / 60 * std::cos(static_cast<double>(midLat / kDegreesPerRadian));
         const long double tolerance = 1e-5L + std::fabs(nm) * 1e-9L;
         FUZZ_CHECK(std::fabs(north - std::cos(r) * nm) <= tolerance, result.latitude);
         FUZZ_CHECK(std::fabs(east - std::sin(r) * nm) <= tolerance, result.longitude);

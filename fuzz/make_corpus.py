@@ -122,6 +122,7 @@ OFFSETS = [
     (NM, ".", True, ref(90, 10), "0", "90", "N"),
     (NM, ".", True, ref(-45, 400), "100", "-30", ""),
     (METRES, ",", True, ref(10, 20), "1,5e3", "1e300", "S"),
+    (METRES, ",", True, ref(10, 20), "1,5e3", "1e30 ", "S"),
     (NM, "\u066b", False, struct.pack("<hH", 70 * 364, 180 * 182) + bytes(12), "599\u066b9", "45", "S"),
     (NM, ".", False, struct.pack("<hH", -70 * 364, 0) + bytes(12), "600", "315", "N"),
 ]

@@ -283,7 +283,7 @@ bool parsesOrQuotes(F&& call, std::string_view text)
         call();
         return true;
     } catch (const calc::EConvertError& e) {
-        FUZZ_CHECK(e.what() == quoteError(text), e.what());
+        FUZZ_CHECK(e.message() == quoteError(text), e.message());
         return false;
     } catch (const std::exception& e) {
         fail("unexpected exception", e.what());

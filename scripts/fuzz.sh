@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a while.
+#   scripts/fuzz.sh [seconds-per-target]     default 60
+# Each target starts from a copy of its checked-in seed corpus in a scratch directory,
+# so a run never writes into the repository. Any crash, sanitizer report, failed
+# property, timeout or memory blow-up stops that target and makes the script exit 1;
+# the input that caused it is kept under build/fuzz/findings/<target>/.
+# FUZZ_TARGETS="numtext offset" limits the run to some targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-60}
+targets=${FUZZ_TARGETS:-numtext convert offset}
+build=$root/build/fuzz
+
+for tool in clang++ llvm-symbolizer; do
+  command -v "$tool" >/dev/null || { echo "fuzz: $tool not found (apt-get install clang llvm libclang-rt-14-dev)" >&2; exit 2; }
+done
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zavcalc-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+status=0
+total=0
+summary=()
+for t in $targets; do
+  mkdir -p "$work/$t" "$build/findings/$t"
+  cp "$root/fuzz/corpus/$t/"* "$work/$t/"
+  log=$build/fuzz_$t.log
+  echo "== fuzz_$t for ${seconds}s (log: $log)"
+  start=$(date +%s)
+  if "$build/fuzz/fuzz_$t" "$work/$t" \
+      -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+      -use_value_profile=1 -dict="$root/fuzz/fields.dict" -print_final_stats=1 \
+      -artifact_prefix="$build/findings/$t/" >"$log" 2>&1; then
+    result=ok
+  else
+    result="FOUND (exit $?)"
+    status=1
+    grep -E 'ERROR|PROPERTY FAILED|runtime error|detail:|Test unit written' "$log" | head -20 || true
+  fi
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  execs=${execs:-0}
+  total=$((total + execs))
+  line="fuzz_$t: $execs executions in $(( $(date +%s) - start ))s, corpus $(ls "$work/$t" | wc -l) inputs: $result"
+  echo "$line"
+  summary+=("$line")
+done
+
+echo "== fuzz summary"
+printf '%s\n' "${summary[@]}" "total: $total executions"
+exit $status
