@@ -24,7 +24,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,7 @@ struct Workload {
     std::vector<calc::OffsetEntry> offsets;
     std::vector<calc::ReferencePosition> references;  // one per offset
     std::vector<GeoTrip> geoTrips;
+    std::vector<double> metres, azimuths;  // the same trips, already parsed
 
     Workload()
     {
@@ -115,6 +118,8 @@ struct Workload {
             double lat, lon;
             DMS::DecodeLatLon(p.geoLat, p.geoLon, lat, lon);
             geoTrips.push_back({lat, lon, bench::metresPerUnit(t.unit), t.distance, t.bearing});
+            metres.push_back(static_cast<double>(calc::ParseNumber(t.distance)) * bench::metresPerUnit(t.unit));
+            azimuths.push_back(static_cast<double>(calc::ParseNumber(t.bearing)));
         }
     }
 };
@@ -177,137 +182,91 @@ bool checkPairing()
 
 // ---------------------------------------------------------------- benchmarks
 
-template <class F>
-void cycle(benchmark::State& state, std::size_t n, F&& call)
+// One call of each job on input i; every benchmark cycles through its inputs.
+struct Entry {
+    const char* name;
+    std::size_t (*count)();
+    void (*call)(std::size_t i);
+};
+
+std::size_t numbers() { return work().numbers.size(); }
+std::size_t values() { return work().values.size(); }
+std::size_t places() { return work().places.size(); }
+std::size_t offsets() { return work().offsets.size(); }
+
+const Entry kBenchmarks[] = {
+    {"ours/ParseNumber", numbers,
+     [](std::size_t i) { benchmark::DoNotOptimize(calc::ParseNumber(work().numbers[i])); }},
+    {"GeographicLib/DMS::Decode", numbers,
+     [](std::size_t i) {
+         DMS::flag ind;
+         benchmark::DoNotOptimize(DMS::Decode(work().numbers[i], ind));
+     }},
+    {"stdlib/from_chars", numbers,
+     [](std::size_t i) {
+         const std::string& t = work().numbers[i];
+         double v;
+         std::from_chars(t.data(), t.data() + t.size(), v);
+         benchmark::DoNotOptimize(v);
+     }},
+    {"ours/FormatFixed4", values,
+     [](std::size_t i) { benchmark::DoNotOptimize(calc::FormatFixed4(work().values[i])); }},
+    {"GeographicLib/Utility::str(x,4)", values,
+     [](std::size_t i) { benchmark::DoNotOptimize(GeographicLib::Utility::str(work().values[i], 4)); }},
+    {"stdlib/to_chars(fixed,4)", values,
+     [](std::size_t i) { benchmark::DoNotOptimize(fixed4(work().values[i])); }},
+    {"ours/ConvertPosition", places,
+     [](std::size_t i) {
+         calc::ReferencePosition ref;
+         benchmark::DoNotOptimize(calc::ConvertPosition(work().places[i].entry, ref));
+     }},
+    {"GeographicLib/DecodeLatLon+2texts", places,
+     [](std::size_t i) {
+         double lat, lon;
+         benchmark::DoNotOptimize(geoConvert(work().places[i], lat, lon));
+     }},
+    {"ours/OffsetPosition", offsets,
+     [](std::size_t i) {
+         benchmark::DoNotOptimize(calc::OffsetPosition(work().offsets[i], work().references[i]));
+     }},
+    {"GeographicLib/Geodesic.Direct+parse+10texts", offsets,
+     [](std::size_t i) { benchmark::DoNotOptimize(geoOffset(work().geoTrips[i], Geodesic::WGS84())); }},
+    {"GeographicLib/Rhumb.Direct+parse+10texts", offsets,
+     [](std::size_t i) { benchmark::DoNotOptimize(geoOffset(work().geoTrips[i], Rhumb::WGS84())); }},
+    {"GeographicLib/Geodesic.Direct(alone)", offsets,
+     [](std::size_t i) {
+         const GeoTrip& t = work().geoTrips[i];
+         double lat2, lon2;
+         Geodesic::WGS84().Direct(t.lat1, t.lon1, work().azimuths[i], work().metres[i], lat2, lon2);
+         benchmark::DoNotOptimize(lat2);
+         benchmark::DoNotOptimize(lon2);
+     }},
+};
+
+void runBenchmark(benchmark::State& state, const Entry* e)
 {
+    const std::size_t n = e->count();
     std::size_t i = 0;
     for (auto _ : state) {
-        call(i);
+        e->call(i);
         if (++i == n) i = 0;
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void ParseNumber(benchmark::State& s)
+// For instruction counts under callgrind, which are steadier than times on a
+// shared machine: `--repeat NAME CALLS` makes exactly CALLS calls and nothing else.
+int repeat(const std::string& name, long calls)
 {
-    const auto& w = work().numbers;
-    cycle(s, w.size(), [&](std::size_t i) { benchmark::DoNotOptimize(calc::ParseNumber(w[i])); });
+    for (const Entry& e : kBenchmarks) {
+        if (name != e.name) continue;
+        const std::size_t n = e.count();
+        for (long k = 0; k < calls; ++k) e.call(static_cast<std::size_t>(k) % n);
+        return 0;
+    }
+    std::fprintf(stderr, "no benchmark named %s\n", name.c_str());
+    return 2;
 }
-
-void DmsDecode(benchmark::State& s)
-{
-    const auto& w = work().numbers;
-    cycle(s, w.size(), [&](std::size_t i) {
-        DMS::flag ind;
-        benchmark::DoNotOptimize(DMS::Decode(w[i], ind));
-    });
-}
-
-void FromChars(benchmark::State& s)
-{
-    const auto& w = work().numbers;
-    cycle(s, w.size(), [&](std::size_t i) {
-        double v;
-        std::from_chars(w[i].data(), w[i].data() + w[i].size(), v);
-        benchmark::DoNotOptimize(v);
-    });
-}
-
-void FormatFixed4(benchmark::State& s)
-{
-    const auto& w = work().values;
-    cycle(s, w.size(), [&](std::size_t i) { benchmark::DoNotOptimize(calc::FormatFixed4(w[i])); });
-}
-
-void UtilityStr(benchmark::State& s)
-{
-    const auto& w = work().values;
-    cycle(s, w.size(), [&](std::size_t i) {
-        benchmark::DoNotOptimize(GeographicLib::Utility::str(w[i], 4));
-    });
-}
-
-void ToChars(benchmark::State& s)
-{
-    const auto& w = work().values;
-    cycle(s, w.size(), [&](std::size_t i) { benchmark::DoNotOptimize(fixed4(w[i])); });
-}
-
-void ConvertPosition(benchmark::State& s)
-{
-    const auto& w = work().places;
-    calc::ReferencePosition ref;
-    cycle(s, w.size(), [&](std::size_t i) {
-        benchmark::DoNotOptimize(calc::ConvertPosition(w[i].entry, ref));
-    });
-}
-
-void DecodeLatLon(benchmark::State& s)
-{
-    const auto& w = work().places;
-    cycle(s, w.size(), [&](std::size_t i) {
-        double lat, lon;
-        benchmark::DoNotOptimize(geoConvert(w[i], lat, lon));
-    });
-}
-
-void OffsetPosition(benchmark::State& s)
-{
-    const Workload& w = work();
-    cycle(s, w.offsets.size(), [&](std::size_t i) {
-        benchmark::DoNotOptimize(calc::OffsetPosition(w.offsets[i], w.references[i]));
-    });
-}
-
-void GeodesicOffset(benchmark::State& s)
-{
-    const auto& w = work().geoTrips;
-    const Geodesic& g = Geodesic::WGS84();
-    cycle(s, w.size(), [&](std::size_t i) { benchmark::DoNotOptimize(geoOffset(w[i], g)); });
-}
-
-void RhumbOffset(benchmark::State& s)
-{
-    const auto& w = work().geoTrips;
-    const Rhumb& r = Rhumb::WGS84();
-    cycle(s, w.size(), [&](std::size_t i) { benchmark::DoNotOptimize(geoOffset(w[i], r)); });
-}
-
-void GeodesicDirectOnly(benchmark::State& s)
-{
-    const auto& w = work().geoTrips;
-    const Geodesic& g = Geodesic::WGS84();
-    std::vector<double> metres;
-    for (const GeoTrip& t : w) metres.push_back(number(t.distance) * t.metresPerUnit);
-    std::vector<double> azimuths;
-    for (const GeoTrip& t : w) azimuths.push_back(number(t.bearing));
-    cycle(s, w.size(), [&](std::size_t i) {
-        double lat2, lon2;
-        g.Direct(w[i].lat1, w[i].lon1, azimuths[i], metres[i], lat2, lon2);
-        benchmark::DoNotOptimize(lat2);
-        benchmark::DoNotOptimize(lon2);
-    });
-}
-
-struct Entry {
-    const char* name;
-    void (*fn)(benchmark::State&);
-};
-
-const Entry kBenchmarks[] = {
-    {"ours/ParseNumber", ParseNumber},
-    {"GeographicLib/DMS::Decode", DmsDecode},
-    {"stdlib/from_chars", FromChars},
-    {"ours/FormatFixed4", FormatFixed4},
-    {"GeographicLib/Utility::str(x,4)", UtilityStr},
-    {"stdlib/to_chars(fixed,4)", ToChars},
-    {"ours/ConvertPosition", ConvertPosition},
-    {"GeographicLib/DecodeLatLon+2texts", DecodeLatLon},
-    {"ours/OffsetPosition", OffsetPosition},
-    {"GeographicLib/Geodesic.Direct+parse+10texts", GeodesicOffset},
-    {"GeographicLib/Rhumb.Direct+parse+10texts", RhumbOffset},
-    {"GeographicLib/Geodesic.Direct(alone)", GeodesicDirectOnly},
-};
 
 struct Ratio {
     const char* ours;
@@ -329,14 +288,26 @@ const Ratio kRatios[] = {
 class Recorder : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::vector<double>> cpu, real;
+    std::set<std::string> fromAggregate;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            if (run.error_occurred) continue;
             const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            cpu[run.run_name.function_name].push_back(run.GetAdjustedCPUTime() * toNs);
-            real[run.run_name.function_name].push_back(run.GetAdjustedRealTime() * toNs);
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                // With --benchmark_report_aggregates_only only these arrive.
+                if (run.aggregate_name == "median") {
+                    cpu[name] = {run.GetAdjustedCPUTime() * toNs};
+                    real[name] = {run.GetAdjustedRealTime() * toNs};
+                    fromAggregate.insert(name);
+                }
+                continue;
+            }
+            if (fromAggregate.count(name)) continue;
+            cpu[name].push_back(run.GetAdjustedCPUTime() * toNs);
+            real[name].push_back(run.GetAdjustedRealTime() * toNs);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -355,8 +326,9 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     if (!checkPairing()) return 1;
+    if (argc == 4 && std::string(argv[1]) == "--repeat") return repeat(argv[2], std::atol(argv[3]));
     for (const Entry& e : kBenchmarks)
-        benchmark::RegisterBenchmark(e.name, e.fn)->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(e.name, runBenchmark, &e)->Unit(benchmark::kNanosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Recorder recorder;
