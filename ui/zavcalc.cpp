@@ -13,6 +13,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionComplex>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -30,7 +31,7 @@ constexpr int kClientWidth = 636;
 constexpr int kClientHeight = 370;
 
 // Disabled text on the greyed background, dark enough to read.
-const QColor kGreyedText(96, 96, 96);
+const QColor kGreyedText(80, 80, 80);
 
 void SetFieldColour(QLineEdit* field, const QColor& colour)
 {
@@ -108,9 +109,25 @@ void ConnectHandler(Sender* sender, Signal signal, TForm1* form, void (TForm1::*
     });
 }
 
+// As on Windows, Tab stops only at the selected option of a group (at the first one
+// while none is selected); the arrow keys move within the group. Otherwise Tab could
+// land on the style not in use, where a stray Space would reset every field.
+void TabStopOnSelectedOption(QWidget* group)
+{
+    const auto options = group->findChildren<QRadioButton*>();
+    const bool anySelected =
+        std::any_of(options.begin(), options.end(), [](QRadioButton* o) { return o->isChecked(); });
+    for (QRadioButton* option : options)
+        option->setFocusPolicy(option->isChecked() || !anySelected ? Qt::StrongFocus
+                                                                   : Qt::ClickFocus);
+}
+
 // An option's handler runs only when the option becomes selected.
 void ConnectOption(QRadioButton* option, TForm1* form, void (TForm1::*handler)())
 {
+    QObject::connect(option, &QRadioButton::toggled, form, [option](bool) {
+        TabStopOnSelectedOption(option->parentWidget());
+    });
     QObject::connect(option, &QRadioButton::toggled, form, [form, handler](bool selected) {
         if (selected)
             Application->Handle([form, handler] { (form->*handler)(); });
@@ -129,6 +146,7 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
     ui.Label9->setFont(FormFont(13));
     GrowLabelsToFit(ui.centralwidget);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    move(234, 151);
     auto* pickerStyle = new NarrowPickerStyle;
     pickerStyle->setParent(this);
     ui.Lat_pickBox->setStyle(pickerStyle);
@@ -142,6 +160,9 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
     ConnectHandler(ui.Calcllbtn, &QPushButton::clicked, this, &TForm1::CalcllbtnClick);
     ConnectHandler(ui.offcalc_btn, &QPushButton::clicked, this, &TForm1::offcalc_btnClick);
     ConnectHandler(ui.About1, &QAction::triggered, this, &TForm1::About1Click);
+    for (QRadioButton* unit : {ui.Feet_btn, ui.Metres_btn, ui.Miles_btn})
+        connect(unit, &QRadioButton::toggled, this, [this] { TabStopOnSelectedOption(ui.RadioGroup1); });
+    TabStopOnSelectedOption(ui.RadioGroup1);
 
     ShowMinutesStyle();
 }

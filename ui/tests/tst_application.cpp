@@ -1,0 +1,191 @@
+// The application object: its title, its error box, and that no error escaping an
+// event handler ends the program.
+#include "Zavcalc_about.h"
+#include "application.h"
+#include "modalwatch.h"
+#include "zavcalc.h"
+
+#include "errors.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+// Throws from its own event handler, not through a signal.
+class Thrower : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw calc::EConvertError("'x' is not a valid floating point value");
+        return QObject::event(event);
+    }
+};
+
+}  // namespace
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void title_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("as built") << "Zav_calc" << "Zav_calc";
+        QTest::newRow("upper case with extension") << "ZAV_CALC.EXE" << "Zav_calc";
+        QTest::newRow("first letter kept as it is") << "zavCalc" << "zavcalc";
+        QTest::newRow("up to the first full stop") << "Zav.calc.exe" << "Zav";
+        QTest::newRow("digits and signs untouched") << "ZAV-2_X" << "Zav-2_x";
+        QTest::newRow("non-ASCII letters lowered too") << "ZÄV" << "Zäv";
+        QTest::newRow("one letter") << "z" << "z";
+    }
+
+    void title()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, title);
+        QCOMPARE(TApplication::TitleFromFileName(fileName), title);
+    }
+
+    // The title follows the program file, whatever it is called.
+    void titleIsTheProgramFilesName()
+    {
+        const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QCOMPARE(file, QStringLiteral("tst_application"));
+        QCOMPARE(Application->Title(), QStringLiteral("tst_application"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), Application->Title());
+    }
+
+    void errorBoxText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "'abc' is not a valid floating point value"
+                                << "'abc' is not a valid floating point value.";
+        QTest::newRow("full stop already") << "Done." << "Done.";
+        QTest::newRow("exclamation sorts below") << "Stop!" << "Stop!";
+        QTest::newRow("comma sorts below") << "a," << "a,";
+        QTest::newRow("hyphen sorts below") << "a-" << "a-";
+        QTest::newRow("slash sorts above") << "a/" << "a/.";
+        QTest::newRow("digit") << "error 42" << "error 42.";
+        QTest::newRow("quote sorts below") << "'abc'" << "'abc'";
+        QTest::newRow("blank sorts below") << "trailing " << "trailing ";
+        QTest::newRow("non-ASCII") << "Höhe ä" << "Höhe ä.";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    // The real error box, as ShowException opens it.
+    void errorBoxText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        const SeenBox box = ReadMessageBox(
+            [&] { Application->ShowException(calc::Exception(message.toStdString())); });
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, shown);
+        QCOMPARE(box.caption, Application->Title());
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList{"OK"});
+    }
+
+    void errorFromAnEventHandlerIsShown()
+    {
+        Thrower thrower;
+        const SeenBox box = ReadMessageBox([&] {
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&thrower, &event);
+        });
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, QStringLiteral("'x' is not a valid floating point value."));
+
+        // Posted events go the same way.
+        const SeenBox posted = ReadMessageBox([&] {
+            QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+            QTest::qWait(100);
+        });
+        QVERIFY(posted.seen);
+    }
+
+    // An error raised in a click handler is shown once the click is over; the button
+    // is not left pressed and the next click works.
+    void errorFromAClickHandlerIsShown_data()
+    {
+        QTest::addColumn<bool>("standardError");
+        QTest::newRow("calc error") << false;
+        QTest::newRow("other std::exception") << true;
+    }
+
+    void errorFromAClickHandlerIsShown()
+    {
+        QFETCH(bool, standardError);
+        QPushButton button(QStringLiteral("Go"));
+        int clicks = 0;
+        QObject::connect(&button, &QPushButton::clicked, &button, [&] {
+            Application->Handle([&] {
+                ++clicks;
+                if (clicks == 1) {
+                    if (standardError)
+                        throw std::runtime_error("out of range");
+                    throw calc::EOverflow();
+                }
+            });
+        });
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+
+        const SeenBox box = ReadMessageBox([&] { QTest::mouseClick(&button, Qt::LeftButton); });
+        QVERIFY(box.seen);
+        QCOMPARE(box.text, standardError ? QStringLiteral("out of range.")
+                                         : QStringLiteral("Floating point overflow."));
+        QVERIFY(!button.isDown());
+
+        const bool again = WithModal([&] { QTest::mouseClick(&button, Qt::LeftButton); },
+                                     [](QWidget* modal) { modal->close(); }, 500);
+        QVERIFY(!again);
+        QCOMPARE(clicks, 2);
+    }
+
+    // Start-up as Zav_calc does it, and the loop ending when the main window closes
+    // from its Exit button.
+    void runEndsWhenTheMainWindowCloses()
+    {
+        Application->CreateForm(Form1);
+        Application->CreateForm(AboutBox);
+        QVERIFY(Form1);
+        QVERIFY(AboutBox);
+        QCOMPARE(Application->MainForm(), static_cast<QWidget*>(Form1));
+        QVERIFY(!AboutBox->isVisible());
+
+        bool aboutHiddenWhileRunning = false;
+        QTimer::singleShot(0, [&] {
+            aboutHiddenWhileRunning = Form1->isVisible() && !AboutBox->isVisible();
+            auto* exitButton = Form1->findChild<QPushButton*>("Button1");
+            QTest::mouseClick(exitButton, Qt::LeftButton);
+        });
+        // Fails the test rather than hanging if the loop does not end.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+
+        QCOMPARE(Application->Run(), 0);
+        QVERIFY(aboutHiddenWhileRunning);
+        QVERIFY(!Form1->isVisible());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    TApplication app(argc, argv);
+    app.Initialize();
+    ApplicationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"
