@@ -7,6 +7,7 @@
 // Prints one line:
 //   paint_ms=<exec to first drawing> map_ms=<exec to window mapped>
 //   maxrss_kb=<peak resident set> self_paint_ms=<the program's own report, or nan>
+//   cpu_ms=<user + system CPU time of the whole run, settle included>
 // The program is sent SIGTERM --settle milliseconds (default 300) after its first
 // paint, so the peak memory covers start-up, the first paint and a moment idle.
 // If it prints "first-paint-monotonic-ns N" on stdout (the bare Qt floor does, with
@@ -156,7 +157,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zavcalc_startwatch: no window was painted within %d ms\n", timeoutMs);
         return 1;
     }
-    std::printf("paint_ms=%.2f map_ms=%.2f maxrss_kb=%ld self_paint_ms=%.2f\n", (paintNs - t0) / 1e6,
-                (mapNs - t0) / 1e6, usage.ru_maxrss, selfMs);
+    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    std::printf("paint_ms=%.2f map_ms=%.2f maxrss_kb=%ld self_paint_ms=%.2f cpu_ms=%.1f\n",
+                (paintNs - t0) / 1e6, (mapNs - t0) / 1e6, usage.ru_maxrss, selfMs, cpuMs);
     return 0;
 }

@@ -53,7 +53,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash -c '
 ' _ "$watch" "$app" "$floor" "$runs" \
   | sed -e 's/[a-z_]*=//g' | tr ' ' '\t' >"$raw"
 
-# Columns of $raw: program paint_ms map_ms maxrss_kb self_paint_ms
+# Columns of $raw: program paint_ms map_ms maxrss_kb self_paint_ms cpu_ms
 stat() {  # program column -> "median min max"
   awk -v p="$1" -v c="$2" '$1 == p { print $c }' "$raw" | sort -g | awk '
     { v[NR] = $1 }
@@ -68,6 +68,8 @@ read -r app_map app_map_min _ < <(stat Zav_calc 3)
 read -r bare_map bare_map_min _ < <(stat bare_qt 3)
 read -r app_rss app_rss_min app_rss_max < <(stat Zav_calc 4)
 read -r bare_rss bare_rss_min bare_rss_max < <(stat bare_qt 4)
+read -r app_cpu app_cpu_min _ < <(stat Zav_calc 6)
+read -r bare_cpu bare_cpu_min _ < <(stat bare_qt 6)
 n_app=$(awk '$1 == "Zav_calc"' "$raw" | wc -l)
 n_bare=$(awk '$1 == "bare_qt"' "$raw" | wc -l)
 
@@ -85,6 +87,7 @@ echo "| exec to first paint, median (ms) | $app_paint | $bare_paint | $paint_rat
 echo "| exec to first paint, min (ms) | $app_paint_min | $bare_paint_min | $paint_min_ratio | $(verdict "$paint_min_ratio") |"
 echo "| exec to first paint, max (ms) | $app_paint_max | $bare_paint_max | | |"
 echo "| exec to window mapped, median / min (ms) | $app_map / $app_map_min | $bare_map / $bare_map_min | $(ratio "$app_map" "$bare_map") | |"
+echo "| CPU time of the run (user + system), median / min (ms) | $app_cpu / $app_cpu_min | $bare_cpu / $bare_cpu_min | $(ratio "$app_cpu" "$bare_cpu") | |"
 echo "| peak resident memory, median (KiB) | $app_rss | $bare_rss | $rss_ratio | $(verdict "$rss_ratio") |"
 echo "| peak resident memory, min-max (KiB) | $app_rss_min-$app_rss_max | $bare_rss_min-$bare_rss_max | | |"
 echo
