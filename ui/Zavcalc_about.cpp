@@ -1,6 +1,6 @@
 #include "Zavcalc_about.h"
 
-#include "formfont.h"
+#include "formstyle.h"
 
 TAboutBox* AboutBox = nullptr;
 

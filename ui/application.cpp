@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "formfont.h"
+#include "formstyle.h"
 
 #include <QFileInfo>
 #include <QIcon>

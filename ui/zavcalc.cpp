@@ -2,7 +2,7 @@
 
 #include "Zavcalc_about.h"
 #include "application.h"
-#include "formfont.h"
+#include "formstyle.h"
 
 #include "position.h"
 
@@ -10,8 +10,6 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPalette>
-#include <QProxyStyle>
-#include <QStyleOptionComplex>
 
 #include <algorithm>
 #include <initializer_list>
@@ -75,30 +73,6 @@ calc::NumberFormat SystemNumberFormat()
     return calc::NumberFormat{QLocale::system().decimalPoint().toStdString()};
 }
 
-// The hemisphere pickers are only 33 pixels wide. Most styles give the drop-down
-// button a good 20 of them, which leaves no room for the letter; this narrows the
-// button to what a classic Windows combo box had.
-class NarrowPickerStyle : public QProxyStyle {
-public:
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl part, const QWidget* widget) const override
-    {
-        QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
-        if (control != CC_ComboBox)
-            return rect;
-        const QRect frame = option->rect;
-        constexpr int kButtonWidth = 14;
-        if (part == SC_ComboBoxArrow)
-            return QRect(frame.right() - kButtonWidth, frame.top() + 1, kButtonWidth,
-                         frame.height() - 2);
-        if (part == SC_ComboBoxEditField) {
-            rect.setLeft(frame.left() + 2);
-            rect.setRight(frame.right() - kButtonWidth - 1);
-        }
-        return rect;
-    }
-};
-
 // Wires a control's signal to one of the window's handlers through the application,
 // which shows any error the handler raises.
 template <class Sender, class Signal>
@@ -147,10 +121,7 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
     GrowLabelsToFit(ui.centralwidget);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     move(234, 151);
-    auto* pickerStyle = new NarrowPickerStyle;
-    pickerStyle->setParent(this);
-    ui.Lat_pickBox->setStyle(pickerStyle);
-    ui.Lon_pickBox->setStyle(pickerStyle);
+    ApplyClassicControlStyle(this);
 
     ConnectHandler(ui.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     ConnectOption(ui.ddmmss, this, &TForm1::ddmmssClick);
