@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using GeographicLib::DMS;
@@ -287,6 +289,7 @@ const Ratio kRatios[] = {
 // Keeps each benchmark's per-call CPU and wall times while the console shows them.
 class Recorder : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, std::vector<double>> cpu, real;
     std::set<std::string> fromAggregate;
 
@@ -331,7 +334,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(e.name, runBenchmark, &e)->Unit(benchmark::kNanosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Recorder recorder;
+    // Colour only on a terminal, so that logs and saved output stay plain.
+    Recorder recorder(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                            : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
 
