@@ -5,13 +5,15 @@
 # so a run never writes into the repository. Any crash, sanitizer report, failed
 # property, timeout or memory blow-up stops that target and makes the script exit 1;
 # the input that caused it is kept under build/fuzz/findings/<target>/.
-# FUZZ_TARGETS="numtext offset" limits the run to some targets.
+# FUZZ_TARGETS="numtext offset" limits the run to some targets; FUZZ_LOGS=<dir> keeps
+# the libFuzzer logs somewhere other than build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-60}
 targets=${FUZZ_TARGETS:-numtext convert offset}
 build=$root/build/fuzz
+mkdir -p "${FUZZ_LOGS:-$build}"
 
 for tool in clang++ llvm-symbolizer; do
   command -v "$tool" >/dev/null || { echo "fuzz: $tool not found (apt-get install clang llvm libclang-rt-14-dev)" >&2; exit 2; }
@@ -32,7 +34,7 @@ summary=()
 for t in $targets; do
   mkdir -p "$work/$t" "$build/findings/$t"
   cp "$root/fuzz/corpus/$t/"* "$work/$t/"
-  log=$build/fuzz_$t.log
+  log=${FUZZ_LOGS:-$build}/fuzz_$t.log
   echo "== fuzz_$t for ${seconds}s (log: $log)"
   start=$(date +%s)
   if "$build/fuzz/fuzz_$t" "$work/$t" \

@@ -14,14 +14,10 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 built=$(date +%s)
 
-# LeakSanitizer matches a suppression against every frame of the allocating stack, so
-# only libraries that never call back into our code may be listed: a library like Qt
-# or glib that dispatches our handlers would hide our own leaks too.
-supp=$build/lsan.supp
-cat >"$supp" <<'SUPP'
-leak:libfontconfig.so
-SUPP
-export LSAN_OPTIONS="suppressions=$supp:print_suppressions=1"
+# No leak suppressions: the window tests run clean under LeakSanitizer as they are.
+# Should a third-party library ever need one, note that LeakSanitizer matches it
+# against every frame of the allocating stack, so a library that dispatches our
+# handlers (Qt, glib) would hide our own leaks too.
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer || true)}
 
 ctest --preset sanitize
