@@ -3,7 +3,8 @@
 # memory of Zav_calc, side by side with a bare Qt window (one label, same window size)
 # built from the same Qt with the same flags: the floor for any Qt Widgets program.
 #
-#   scripts/startup.sh [RUNS]     RUNS per program, default 20
+#   scripts/startup.sh [RUNS]           RUNS per program, default 20
+#   scripts/startup.sh --instructions   instructions to first paint, under callgrind
 #
 # Builds build/bench (Release) when needed and runs every measurement under one
 # Xvfb, the two programs alternating so that background load hits both alike.
@@ -11,6 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+instructions=0
+if [ "${1:-}" = "--instructions" ]; then instructions=1; shift; fi
 runs=${1:-20}
 build=$root/build/bench
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -38,6 +41,30 @@ app=$build/ui/Zav_calc
 floor=$build/bench/zavcalc_bare_qt
 watch=$build/bench/zavcalc_startwatch
 raw=$build/startup-runs.tsv
+
+# Instructions from exec to the first paint, counted by callgrind: one run each is
+# enough, the counts hardly move between runs or with the machine's load.
+if [ "$instructions" = 1 ]; then
+  command -v valgrind >/dev/null || { echo "needs valgrind" >&2; exit 2; }
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash -c '
+    watch=$1 tmp=$2; shift 2
+    for prog in "$@"; do
+      "$watch" --settle 0 --timeout 300000 -- \
+        valgrind --tool=callgrind --callgrind-out-file="$tmp/$(basename "$prog").out" "$prog" \
+        >/dev/null 2>&1
+    done
+  ' _ "$watch" "$tmp" "$app" "$floor"
+  a=$(sed -n 's/^summary: *//p' "$tmp/Zav_calc.out")
+  b=$(sed -n 's/^summary: *//p' "$tmp/zavcalc_bare_qt.out")
+  echo "Instructions from exec to first paint (callgrind; the program is stopped at its first paint)"
+  echo
+  echo "| | Zav_calc | bare Qt window | ratio |"
+  echo "|---|---|---|---|"
+  awk -v a="$a" -v b="$b" 'BEGIN { printf "| instructions (millions) | %.1f | %.1f | %.2f |\n", a / 1e6, b / 1e6, a / b }'
+  exit 0
+fi
 
 # One Xvfb for all runs; the first run of each program is a discarded warm-up
 # (font cache, page cache).
