@@ -34,6 +34,8 @@ NUMBER_TEXTS = [
     # Separators and blanks.
     " 1.5", "1.5 ", "  +1.5e+3  ", "1 e3", "1e 3", "+ 1", "--1", "+-1", ". 5", "1..5",
     "\u00a01", "1\u00a0",
+    # A NUL inside the text: the message must still quote all of it.
+    "\x00-0", "1\x005",
 ]
 
 # Text (bytes, so that half a separator can be written) and the separator to use.
