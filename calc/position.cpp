@@ -152,7 +152,7 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
 
     if (entry.latHemisphere == "S")
         newLat = -newLat;  // from here on signed, north positive
-    const char* latLetter = toSingle(newLat) >= 0.0f ? "N" : "S";
+    const char latLetter = toSingle(newLat) >= 0.0f ? 'N' : 'S';
 
     double newLon = toDouble(lon + dLon);
     raiseOnErrorFlags();
@@ -163,13 +163,13 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
         newLon = toDouble(newLon + 360.0L);
 
     float v;
-    const char* lonLetter;
+    char lonLetter;
     if (newLon > 180.0) {
         v = toSingle(360.0L - newLon);
-        lonLetter = "W";
+        lonLetter = 'W';
     } else {
         v = toSingle(newLon);
-        lonLetter = "E";
+        lonLetter = 'E';
     }
     raiseOnErrorFlags();
     const Dms lonDms = decompose(v);
@@ -188,8 +188,8 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     out.lonDegrees = IntToStr(lonDms.degrees);
     out.lonMinutes = IntToStr(lonDms.minutes);
     out.lonSeconds = FormatFixed4(lonDms.seconds, format);
-    out.latLetter = latLetter;
-    out.lonLetter = lonLetter;
+    out.latLetter.assign(1, latLetter);
+    out.lonLetter.assign(1, lonLetter);
     return out;
 }
 
