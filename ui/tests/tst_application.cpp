@@ -53,13 +53,19 @@ private slots:
         QCOMPARE(TApplication::TitleFromFileName(fileName), title);
     }
 
-    // The title follows the program file, whatever it is called.
+    // The title follows the program file, whatever it is called: the test build also
+    // runs a copy of this program named "TST_Application.Renamed".
     void titleIsTheProgramFilesName()
     {
         const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        QCOMPARE(file, QStringLiteral("tst_application"));
-        QCOMPARE(Application->Title(), QStringLiteral("tst_application"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), Application->Title());
+        const QString expected = file == QLatin1String("TST_Application.Renamed")
+                                     ? QStringLiteral("Tst_application")
+                                     : QStringLiteral("tst_application");
+        QCOMPARE(Application->Title(), expected);
+        QCOMPARE(QGuiApplication::applicationDisplayName(), expected);
+        const SeenBox box = ReadMessageBox(
+            [&] { Application->ShowException(calc::Exception("No distance unit")); });
+        QCOMPARE(box.caption, expected);
     }
 
     void errorBoxText_data()

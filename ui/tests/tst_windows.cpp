@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 
@@ -628,6 +629,9 @@ private slots:
         click("offcalc_btn");
         QCOMPARE(texts(kOffsetResultFields), Local(results));
         QCOMPARE(texts({"zavlat1", "zavlon1"}), converted);
+        // A result wider than its field shows its beginning, where it is read from.
+        for (const QString& name : kOffsetResultFields)
+            QCOMPARE(field(name)->cursorPosition(), 0);
 
         // Offsets do not accumulate: the same click again gives the same results.
         click("offcalc_btn");
@@ -875,6 +879,7 @@ private slots:
         const QStringList before = look();
         bool wasModal = false, wasAboutBox = false;
         QString caption;
+        QPoint offCentre;
         const bool opened = WithModal(
             [&] {
                 QTest::keyClick(form_.get(), Qt::Key_H, Qt::AltModifier);
@@ -885,6 +890,8 @@ private slots:
                 wasAboutBox = modal == AboutBox;
                 wasModal = modal->isModal();
                 caption = modal->windowTitle();
+                offCentre = modal->frameGeometry().center() -
+                            modal->screen()->availableGeometry().center();
                 auto* ok = modal->findChild<QPushButton*>("OKButton");
                 if (closeBy == "click" && ok)
                     QTest::mouseClick(ok, Qt::LeftButton);
@@ -897,6 +904,7 @@ private slots:
         QVERIFY(wasAboutBox);
         QVERIFY(wasModal);
         QCOMPARE(caption, QStringLiteral("About ZavCalc"));
+        QVERIFY2(offCentre.manhattanLength() <= 2, "not centred on the screen");
         QVERIFY(!AboutBox->isVisible());
         QCOMPARE(look(), before);
     }
