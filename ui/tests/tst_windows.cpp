@@ -638,6 +638,50 @@ private slots:
         QCOMPARE(texts(kOffsetResultFields), Local(results));
     }
 
+    // The typical use with the keyboard alone: Tab between controls, arrows within an
+    // option group, Space to press.
+    void typicalUseFromTheKeyboard()
+    {
+        auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        auto typeHere = [](const QString& value) {
+            QTest::keyClicks(QApplication::focusWidget(), Local(value));
+        };
+        auto tabTo = [&](const QString& name) {
+            for (int i = 0; i < 40 && !control(name)->hasFocus(); ++i)
+                key(Qt::Key_Tab);
+            return control(name)->hasFocus();
+        };
+
+        QVERIFY(tabTo("ddmmmm"));
+        key(Qt::Key_Up);
+        QVERIFY(control<QRadioButton>("ddmmss")->isChecked());
+        QVERIFY(tabTo("latd1"));
+        for (const char* value : {"51", "28", "40", "N", "0", "0", "5.31", "W"}) {
+            typeHere(value);
+            key(Qt::Key_Tab);
+        }
+        QVERIFY(tabTo("Calcllbtn"));
+        key(Qt::Key_Space);
+        QCOMPARE(texts({"zavlat1", "zavlon1"}), Local({"185320.0000", "1295994.6900"}));
+
+        QVERIFY(tabTo("Feet_btn"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Space);
+        QVERIFY(control<QRadioButton>("Miles_btn")->isChecked());
+        QVERIFY(tabTo("off_brg"));
+        typeHere("90");
+        key(Qt::Key_Tab);
+        typeHere("1");
+        key(Qt::Key_Tab);
+        QVERIFY(control("offcalc_btn")->hasFocus());
+        key(Qt::Key_Space);
+        QCOMPARE(texts(kOffsetResultFields),
+                 Local({"185320.0000", "91.0263", "51", "28", "40.0058", "0", "1", "31.0263", "N", "E"}));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QString>("style");
