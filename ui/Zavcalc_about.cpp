@@ -2,6 +2,8 @@
 
 #include "formstyle.h"
 
+#include <QScreen>
+
 TAboutBox* AboutBox = nullptr;
 
 TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner)
@@ -16,4 +18,11 @@ TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner)
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(298, 213);
     connect(ui.OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    if (QScreen* shownOn = screen())
+        move(shownOn->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
 }

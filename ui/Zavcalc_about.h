@@ -11,6 +11,11 @@ class TAboutBox : public QDialog {
 public:
     explicit TAboutBox(QWidget* Owner = nullptr);
 
+protected:
+    // Centres the box on the screen each time it is shown. Qt would otherwise centre
+    // it over whichever window is active.
+    void showEvent(QShowEvent* event) override;
+
 private:
     Ui::TAboutBox ui;
 };

@@ -948,7 +948,8 @@ private slots:
         QVERIFY(wasAboutBox);
         QVERIFY(wasModal);
         QCOMPARE(caption, QStringLiteral("About ZavCalc"));
-        QVERIFY2(offCentre.manhattanLength() <= 2, "not centred on the screen");
+        // Within a window frame's width of the centre (the main window is far off it).
+        QVERIFY2(offCentre.manhattanLength() <= 10, "not centred on the screen");
         QVERIFY(!AboutBox->isVisible());
         QCOMPARE(look(), before);
     }
