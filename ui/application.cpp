@@ -81,6 +81,8 @@ void TApplication::ShowException(const std::exception& error)
         owner = mainForm_;
     QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(QString::fromUtf8(error.what())),
                     QMessageBox::Ok, owner);
+    // A message quotes what the user typed, which may look like markup.
+    box.setTextFormat(Qt::PlainText);
     // The plain caption, without the "&" mnemonic Qt's own button text carries.
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();

@@ -82,6 +82,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     bool modal = false;
+    bool plainText = false;
 };
 
 // Runs `action`, expecting a message box; reads it and closes it with its "OK" button,
@@ -97,6 +98,7 @@ inline SeenBox ReadMessageBox(const std::function<void()>& action)
         box.text = message->text();
         box.icon = message->icon();
         box.modal = message->isModal();
+        box.plainText = message->textFormat() == Qt::PlainText;
         QAbstractButton* ok = nullptr;
         const auto buttons = message->buttons();
         for (QAbstractButton* button : buttons) {

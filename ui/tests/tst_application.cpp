@@ -84,6 +84,8 @@ private slots:
         QTest::newRow("blank sorts below") << "trailing " << "trailing ";
         QTest::newRow("non-ASCII") << "Höhe ä" << "Höhe ä.";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("typed markup stays text") << "'<b>x</b>' is not a valid floating point value"
+                                                 << "'<b>x</b>' is not a valid floating point value.";
     }
 
     // The real error box, as ShowException opens it.
@@ -95,6 +97,7 @@ private slots:
             [&] { Application->ShowException(calc::Exception(message.toStdString())); });
         QVERIFY(box.seen);
         QCOMPARE(box.text, shown);
+        QVERIFY(box.plainText);
         QCOMPARE(box.caption, Application->Title());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
