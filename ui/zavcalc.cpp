@@ -134,6 +134,12 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
     for (QRadioButton* unit : {ui.Feet_btn, ui.Metres_btn, ui.Miles_btn})
         connect(unit, &QRadioButton::toggled, this, [this] { TabStopOnSelectedOption(ui.RadioGroup1); });
     TabStopOnSelectedOption(ui.RadioGroup1);
+    // Several result fields are narrower than a result with four decimals: the whole
+    // text is one hover away.
+    for (QLineEdit* field : {ui.zavlat1, ui.zavlon1, ui.zav_off_lat, ui.zav_off_long,
+                             ui.GoutLatd, ui.GoutLatm, ui.GoutLats, ui.GoutLond, ui.GoutLonm,
+                             ui.GoutLons, ui.GoutLatns, ui.GoutLonew})
+        connect(field, &QLineEdit::textChanged, field, &QWidget::setToolTip);
 
     ShowMinutesStyle();
 }

@@ -629,9 +629,12 @@ private slots:
         click("offcalc_btn");
         QCOMPARE(texts(kOffsetResultFields), Local(results));
         QCOMPARE(texts({"zavlat1", "zavlon1"}), converted);
-        // A result wider than its field shows its beginning, where it is read from.
-        for (const QString& name : kOffsetResultFields)
+        // A result wider than its field shows its beginning, where it is read from,
+        // and the whole text on hover.
+        for (const QString& name : kOffsetResultFields) {
             QCOMPARE(field(name)->cursorPosition(), 0);
+            QCOMPARE(field(name)->toolTip(), field(name)->text());
+        }
 
         // Offsets do not accumulate: the same click again gives the same results.
         click("offcalc_btn");
