@@ -6,7 +6,8 @@
 # property, timeout or memory blow-up stops that target and makes the script exit 1;
 # the input that caused it is kept under build/fuzz/findings/<target>/.
 # FUZZ_TARGETS="numtext offset" limits the run to some targets; FUZZ_LOGS=<dir> keeps
-# the libFuzzer logs somewhere other than build/fuzz.
+# the libFuzzer logs somewhere other than build/fuzz; FUZZ_KEEP=<dir> keeps the grown
+# corpora there (to replay them in another build: build/<dir>/fuzz/fuzz_<target> <dir>/<target>).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -46,6 +47,9 @@ for t in $targets; do
     result="FOUND (exit $?)"
     status=1
     grep -E 'ERROR|PROPERTY FAILED|runtime error|detail:|Test unit written' "$log" | head -20 || true
+  fi
+  if [ -n "${FUZZ_KEEP:-}" ]; then
+    mkdir -p "$FUZZ_KEEP/$t" && cp "$work/$t/"* "$FUZZ_KEEP/$t/"
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   execs=${execs:-0}
