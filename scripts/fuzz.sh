@@ -7,7 +7,7 @@
 # the input that caused it is kept under build/fuzz/findings/<target>/.
 # FUZZ_TARGETS="numtext offset" limits the run to some targets; FUZZ_LOGS=<dir> keeps
 # the libFuzzer logs somewhere other than build/fuzz; FUZZ_KEEP=<dir> keeps the grown
-# corpora there (to replay them in another build: build/<dir>/fuzz/fuzz_<target> <dir>/<target>).
+# corpora in <dir>/<target>, e.g. to replay them against another build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

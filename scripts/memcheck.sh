@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the window tests once under Valgrind memcheck and fails if any leak ("definitely
 # lost") or memory error has a frame of our own code (calc/, ui/) in its stack.
-# Records that lie wholly inside Qt, fontconfig or glib are listed but do not fail:
-# those libraries keep per-process caches until exit, by design.
+# Records that lie wholly inside Qt, fontconfig or glib stay in valgrind's log and do
+# not fail: those libraries keep per-process caches until exit, by design.
 #   scripts/memcheck.sh            plain (gcc) build in build/memcheck, then valgrind
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,6 @@ mapfile -t tests < <(find "$build/ui/tests" -maxdepth 1 -type f -executable | so
 # Our source files, as valgrind names them in frames: "(zavcalc.cpp:123)".
 ours=$(git ls-files calc ui | grep -E '\.(cpp|h)$' | xargs -n1 basename | sort -u |
        sed 's/[.]/[.]/g' | paste -sd'|')'|ui_[A-Za-z0-9_]+[.]h|moc_[A-Za-z0-9_]+[.]cpp'
-
 
 export QT_QPA_PLATFORM=offscreen
 status=0
