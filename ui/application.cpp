@@ -2,6 +2,8 @@
 
 #include "formstyle.h"
 
+#include "errors.h"
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -79,8 +81,12 @@ void TApplication::ShowException(const std::exception& error)
     QWidget* owner = activeWindow();
     if (!owner)
         owner = mainForm_;
-    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(QString::fromUtf8(error.what())),
-                    QMessageBox::Ok, owner);
+    // what() stops at a NUL, which a pasted text may hold; our own errors know their
+    // whole message.
+    const auto* ours = dynamic_cast<const calc::Exception*>(&error);
+    const QString message =
+        ours ? QString::fromStdString(ours->message()) : QString::fromUtf8(error.what());
+    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(message), QMessageBox::Ok, owner);
     // A message quotes what the user typed, which may look like markup.
     box.setTextFormat(Qt::PlainText);
     // The plain caption, without the "&" mnemonic Qt's own button text carries.

@@ -84,6 +84,9 @@ private slots:
         QTest::newRow("blank sorts below") << "trailing " << "trailing ";
         QTest::newRow("non-ASCII") << "Höhe ä" << "Höhe ä.";
         QTest::newRow("empty") << "" << "";
+        // A pasted text can hold U+0000; the whole of it is quoted, not just its start.
+        const QString withNul = QStringLiteral("'1") + QChar(0) + QStringLiteral("5' is not a valid floating point value");
+        QTest::newRow("NUL in the typed text") << withNul << withNul + QLatin1Char('.');
         QTest::newRow("typed markup stays text") << "'<b>x</b>' is not a valid floating point value"
                                                  << "'<b>x</b>' is not a valid floating point value.";
     }
