@@ -113,9 +113,10 @@ void ConnectOption(QRadioButton* option, TForm1* form, void (TForm1::*handler)()
 TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
 {
     InitFormResources();
+    // The window font first, so the controls are laid out once, in it.
+    setFont(FormFont(11));
     ui.setupUi(this);
 
-    setFont(FormFont(11));
     ui.Label16->setFont(FormFont(19));
     ui.Label9->setFont(FormFont(13));
     GrowLabelsToFit(ui.centralwidget);
