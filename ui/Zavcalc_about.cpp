@@ -9,8 +9,9 @@ TAboutBox* AboutBox = nullptr;
 TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner)
 {
     InitFormResources();
-    ui.setupUi(this);
+    // The font first, so the controls are laid out once, in it.
     setFont(FormFont(11));
+    ui.setupUi(this);
     GrowLabelsToFit(this);
     // A dialog frame: fixed size, a close box, nothing to minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
