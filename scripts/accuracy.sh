@@ -13,21 +13,11 @@ build=$root/build/bench
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake g++ make libbenchmark-dev libgeographiclib-dev gnuplot-nox)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-  echo "== installing: ${missing[*]}"
-  as_root apt-get update -q
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+source "$root/scripts/packages.sh"
+install_packages "${packages[@]}"
 
-# -Wno-restrict: GCC 12 raises a false -Wrestrict alarm on std::string assignment at
-# -O3, which -Werror would turn into a failed Release build.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZAVCALC_BUILD_TESTS=OFF \
-  -DZAVCALC_BUILD_BENCH=ON -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+  -DZAVCALC_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target zavcalc_accuracy >/dev/null
 
 nm=$build/accuracy-nm.tsv
