@@ -9,7 +9,7 @@ import os
 import struct
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "fuzz")
 SEPS = {".": 0, ",": 1, "\u066b": 2, "\u00b7": 3}
 
 NUMBER_TEXTS = [

@@ -3,7 +3,7 @@
 # steadier than times on a shared machine. Each job runs N and 2N times; the
 # difference divided by N leaves out start-up and the pairing checks.
 #
-#   bench/instructions.sh [BUILD_DIR] [N]     defaults: build/bench, 2000
+#   scripts/instructions.sh [BUILD_DIR] [N]     defaults: build/bench, 2000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
