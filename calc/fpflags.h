@@ -1,6 +1,6 @@
 // Internal: rounding steps that report invalid operation, division by zero and
-// overflow the way the original program's floating-point unit did, but from the
-// sticky status flags instead of a trap.
+// overflow as errors, read from the sticky status flags instead of a trap (no signal
+// handler, nothing global to set up).
 //
 // Usage: clearErrorFlags() once at the start of a calculation, then pass every value
 // that the arithmetic stores at a given width through toSingle/toDouble/settle and

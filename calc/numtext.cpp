@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <stdlib.h>
+#include <stdexcept>
 
 namespace calc {
 namespace {
@@ -43,10 +44,16 @@ constexpr std::array<long double, kMaxExactPow10 + 1> makePow10()
 constexpr auto kPow10 = makePow10();
 
 // A "C" locale of our own, so the slow path of the parser never sees the user's
-// regional settings whatever setlocale() has been told.
+// regional settings whatever setlocale() has been told. newlocale can fail (out of
+// memory); then there is nothing safe to parse with.
 locale_t cLocale()
 {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    static const locale_t loc = [] {
+        const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        if (made == static_cast<locale_t>(nullptr))
+            throw std::runtime_error("cannot create the C locale for number conversion");
+        return made;
+    }();
     return loc;
 }
 

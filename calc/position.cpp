@@ -21,7 +21,8 @@ constexpr long double kPerMinute = 1.0L / 60.0L;
 constexpr long double kPerSecond = 1.0L / 3600.0L;
 constexpr long double kPerFoot = 1.0L / 6080.0L;   // feet per nautical mile: 6080, not 6076.1
 constexpr long double kPerMetre = 1.0L / 1852.0L;
-// Not 180/pi: the seven-decimal figure the program has always used.
+// Our degrees-per-radian figure is the decimal to seven places, not 180/pi: every
+// offset result depends on it.
 constexpr double kDegreesPerRadian = 57.2957795;
 
 constexpr double kFullCircleSeconds = 1296000.0;  // 360 * 3600
@@ -41,8 +42,27 @@ double parseDouble(const std::string& text, const NumberFormat& format)
     return value;
 }
 
-// Degrees, minutes and seconds of a single-precision angle, as the original
-// decomposition did it. The seconds keep the single-precision rounding of `angle`.
+// The distance in nautical miles. Every unit is listed, with no default, so that a
+// new unit without a case is a compiler warning; no unit (or a value outside the
+// enumeration) is an error the user can act on.
+double toNauticalMiles(double distance, DistanceStyle unit)
+{
+    switch (unit) {
+    case DistanceStyle::feet:
+        return toDouble(distance * kPerFoot);
+    case DistanceStyle::metres:
+        return toDouble(distance * kPerMetre);
+    case DistanceStyle::nauticalMiles:
+        return distance;
+    case DistanceStyle::none:
+        break;
+    }
+    throw Exception("No distance unit is selected: choose Feet, Metres or Naut. Miles");
+}
+
+// Degrees, minutes and seconds of a single-precision angle. The seconds keep the
+// single-precision rounding of `angle` (40.0058 where the exact angle gives 40), which
+// is part of our results.
 struct Dms {
     std::int32_t degrees;
     std::int32_t minutes;
@@ -67,20 +87,16 @@ PositionResult ConvertPosition(const PositionEntry& entry, ReferencePosition& re
 {
     clearErrorFlags();
 
-    float latD, lonD, latM, lonM, latS = 0.0f, lonS = 0.0f;
-    if (entry.style == DegreesStyle::ddmmss) {
-        latD = parseSingle(entry.latDegrees, format);
-        lonD = parseSingle(entry.lonDegrees, format);
-        latM = parseSingle(entry.latMinutes, format);
-        lonM = parseSingle(entry.lonMinutes, format);
-        latS = parseSingle(entry.latSeconds, format);
-        lonS = parseSingle(entry.lonSeconds, format);
-    } else {
-        latD = parseSingle(entry.latDegrees, format);
-        lonD = parseSingle(entry.lonDegrees, format);
-        latM = parseSingle(entry.latMinutes, format);
-        lonM = parseSingle(entry.lonMinutes, format);
-    }
+    // Reading order: degrees, minutes, then seconds, latitude before longitude each
+    // time; the first bad field is the one reported. The DD MM.MM style has no seconds
+    // and never reads their texts.
+    const float latD = parseSingle(entry.latDegrees, format);
+    const float lonD = parseSingle(entry.lonDegrees, format);
+    const float latM = parseSingle(entry.latMinutes, format);
+    const float lonM = parseSingle(entry.lonMinutes, format);
+    const bool hasSeconds = entry.style == DegreesStyle::ddmmss;
+    const float latS = hasSeconds ? parseSingle(entry.latSeconds, format) : 0.0f;
+    const float lonS = hasSeconds ? parseSingle(entry.lonSeconds, format) : 0.0f;
 
     // Each term keeps its own sign: no range is enforced on what was typed.
     const double latitude = toDouble((latM * kPerMinute + latD) + latS * kPerSecond);
@@ -111,21 +127,7 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     const double distance = parseDouble(entry.distance, format);
     const double bearing = parseDouble(entry.bearing, format);
 
-    double nm;
-    switch (entry.unit) {
-    case DistanceStyle::feet:
-        nm = toDouble(distance * kPerFoot);
-        break;
-    case DistanceStyle::metres:
-        nm = toDouble(distance * kPerMetre);
-        break;
-    case DistanceStyle::nauticalMiles:
-        nm = distance;
-        break;
-    case DistanceStyle::none:
-    default:
-        throw Exception("No distance unit is selected: choose Feet, Metres or Naut. Miles");
-    }
+    const double nm = toNauticalMiles(distance, entry.unit);
 
     const long double lat = reference.latitude;
     const long double lon = reference.longitude;

@@ -1,10 +1,11 @@
 // The two calculations behind the main window's "Calculate" buttons.
 //
 // Both take the texts exactly as typed and return the texts to show. The arithmetic
-// is deliberately bit-exact with the original program: typed degrees/minutes/seconds
-// and the offset decomposition are single precision, stored results are double,
-// and every intermediate expression is evaluated in x87 extended precision. Do not
-// "simplify" an expression here without checking the result tables in the tests.
+// is exact to the last digit: typed degrees/minutes/seconds and the offset
+// decomposition are single precision, stored results are double, and every
+// intermediate expression is evaluated in x87 extended precision, each rounding at
+// the step that names it. Do not "simplify" an expression here without checking the
+// known answers (testing/known_answers.tsv) and the model cross-check.
 //
 // Errors (all derived from calc::Exception, see errors.h):
 //   EConvertError  a field is not a number; the first such field in reading order.
@@ -60,8 +61,8 @@ struct OffsetResult {
 // Hemisphere texts are compared whole and case-sensitively. ConvertPosition counts
 // every latitude text other than "N" as south and every longitude text other than "W"
 // as east; OffsetPosition counts every latitude text other than "S" as north. So a
-// blank latitude picker is south for the conversion but north for the offset. The
-// asymmetry is long-standing behaviour and is kept on purpose.
+// blank latitude picker is south for the conversion but north for the offset. The two
+// rules are ours on purpose: each calculation asks only the question it needs.
 
 // Parses the entry (latitude degrees, longitude degrees, latitude minutes, longitude
 // minutes, then the seconds in the DD MM SS style), stores the position into

@@ -129,7 +129,15 @@ inline std::optional<std::string> normaliseNumber(std::string_view text, std::st
 
 inline locale_t cLocale()
 {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    static const locale_t loc = [] {
+        const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        if (made == static_cast<locale_t>(nullptr)) {
+            // Without it the oracle would judge every text by the user's locale.
+            std::fprintf(stderr, "oracle: newlocale(\"C\") failed\n");
+            std::abort();
+        }
+        return made;
+    }();
     return loc;
 }
 
