@@ -199,9 +199,7 @@ private slots:
         unexpected_ = std::make_unique<UnexpectedModalGuard>();
         calc::sharedReference() = {};
         form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
         about_ = std::make_unique<TAboutBox>();
-        AboutBox = about_.get();
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -209,7 +207,6 @@ private slots:
 
     void cleanup()
     {
-        Form1 = nullptr;
         AboutBox = nullptr;
         about_.reset();
         form_.reset();
@@ -773,15 +770,21 @@ private slots:
     void enterAndEscPressNothing_data()
     {
         QTest::addColumn<QString>("focus");
-        QTest::newRow("in an entry field") << "latd2";
-        QTest::newRow("in the distance field") << "off_dist";
-        QTest::newRow("on a Calculate button") << "Calcllbtn";
-        QTest::newRow("on the Exit button") << "Button1";
+        QTest::addColumn<QList<int>>("keys");
+        const QList<int> all{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+        QTest::newRow("in an entry field") << "latd2" << all;
+        QTest::newRow("in the distance field") << "off_dist" << all;
+        QTest::newRow("in a hemisphere picker") << "Lat_pickBox" << all;
+        QTest::newRow("Esc on a Calculate button") << "Calcllbtn" << QList<int>{Qt::Key_Escape};
+        QTest::newRow("Esc on the Exit button") << "Button1" << QList<int>{Qt::Key_Escape};
     }
 
+    // The window has no default or cancel button: Enter in a field and Esc anywhere
+    // press nothing.
     void enterAndEscPressNothing()
     {
         QFETCH(QString, focus);
+        QFETCH(QList<int>, keys);
         // Bad texts, so that a Calculate pressed by mistake would show an error box.
         click("Miles_btn");
         typeAll({"latd2=x", "off_dist=y"});
@@ -791,14 +794,122 @@ private slots:
         const QStringList before = look();
         const bool boxOpened = WithModal(
             [&] {
-                for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-                    QTest::keyClick(target, key);
+                for (int key : keys)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
                 QTest::qWait(50);
             },
             [](QWidget* modal) { modal->close(); });
         QVERIFY(!boxOpened);
         QCOMPARE(look(), before);
         QVERIFY(form_->isVisible());
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return on Calculate") << "Calcllbtn" << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter on Calculate")
+            << "Calcllbtn" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Return on the offset's Calculate") << "offcalc_btn" << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Return on Reset") << "Reset_btn" << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter on Exit")
+            << "Button1" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+
+    // Enter or keypad Enter on a focused button presses it, as Space does.
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        click("Miles_btn");
+        typeAll({"latd2=51", "latm2=30", "off_brg=90", "off_dist=1"});
+        QWidget* target = control(button);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        if (button == "Calcllbtn")
+            QCOMPARE(text("zavlat1"), Local("185400.0000"));
+        else if (button == "offcalc_btn")
+            QCOMPARE(text("zav_off_long"), Local("60.0000"));
+        else if (button == "Reset_btn")
+            QCOMPARE(text("latd2"), QStringLiteral("0"));
+        else
+            QTRY_VERIFY(!form_->isVisible());
+    }
+
+    // A letter typed into a hemisphere picker and confirmed with Enter is the picker's
+    // text, not a new item: the lists stay as designed.
+    void pickerListsStayAsDesigned()
+    {
+        for (const auto& [name, items] : {std::pair{QStringLiteral("Lat_pickBox"), QStringList{"N", "S", " "}},
+                                          std::pair{QStringLiteral("Lon_pickBox"), QStringList{"E", "W", ""}}}) {
+            auto* picker = control<QComboBox>(name);
+            pick(name, "Q");
+            QTest::keyClick(picker->lineEdit(), Qt::Key_Return);
+            pick(name, "x");
+            QTest::keyClick(picker->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+            QStringList listed;
+            for (int i = 0; i < picker->count(); ++i)
+                listed << picker->itemText(i);
+            QCOMPARE(listed, items);
+            QCOMPARE(picker->currentText(), QStringLiteral("x"));
+        }
+    }
+
+    // With no unit chosen yet (as at start) the arrow keys choose, as they do once one
+    // is; Tab alone chooses nothing.
+    void arrowsChooseInAGroupWithNothingChosen()
+    {
+        auto* feet = control<QRadioButton>("Feet_btn");
+        auto* metres = control<QRadioButton>("Metres_btn");
+        auto* miles = control<QRadioButton>("Miles_btn");
+        feet->setFocus();
+        QTRY_VERIFY(feet->hasFocus());
+        QVERIFY(!feet->isChecked() && !metres->isChecked() && !miles->isChecked());
+        QTest::keyClick(feet, Qt::Key_Down);
+        QVERIFY(metres->isChecked());
+        QVERIFY(metres->hasFocus());
+        QTest::keyClick(metres, Qt::Key_Down);
+        QVERIFY(miles->isChecked());
+        QTest::keyClick(miles, Qt::Key_Up);
+        QVERIFY(metres->isChecked());
+        QVERIFY(!miles->isChecked());
+        // The style group is untouched by all this.
+        QVERIFY(control<QRadioButton>("ddmmmm")->isChecked());
+    }
+
+    // Up from the first option wraps to the last, as in a chosen group.
+    void arrowUpFromTheFirstOptionWraps()
+    {
+        auto* feet = control<QRadioButton>("Feet_btn");
+        feet->setFocus();
+        QTRY_VERIFY(feet->hasFocus());
+        QTest::keyClick(feet, Qt::Key_Up);
+        QVERIFY(control<QRadioButton>("Miles_btn")->isChecked());
+    }
+
+    // At the designed position where the window fits its screen, moved onto the screen
+    // where it does not (a small or scaled screen).
+    void keptOnScreen()
+    {
+        const QRect available = form_->screen()->availableGeometry();
+        const QRect designed(QPoint(234, 151), QSize(644, 416));
+        if (available.contains(designed)) {
+            QCOMPARE(form_->pos(), designed.topLeft());
+            return;
+        }
+        const QRect frame = form_->frameGeometry();
+        QVERIFY2(frame.left() >= available.left() && frame.top() >= available.top(),
+                 qPrintable(QStringLiteral("frame at %1,%2").arg(frame.left()).arg(frame.top())));
+        if (designed.width() <= available.width())
+            QVERIFY(frame.left() + designed.width() <= available.right() + 1);
+        else
+            QCOMPARE(frame.left(), available.left());
+        if (designed.height() <= available.height())
+            QVERIFY(frame.top() + designed.height() <= available.bottom() + 1);
     }
 
     void tabOrder_data()
@@ -912,9 +1023,11 @@ private slots:
     void aboutBox_data()
     {
         QTest::addColumn<QString>("closeBy");
-        QTest::newRow("OK clicked") << "click";
-        QTest::newRow("Enter, OK being the default") << "enter";
-        QTest::newRow("close box") << "close";
+        QTest::addColumn<bool>("global");
+        QTest::newRow("OK clicked") << "click" << true;
+        QTest::newRow("Enter, OK being the default") << "enter" << true;
+        QTest::newRow("close box") << "close" << true;
+        QTest::newRow("the window's own, without the global one") << "click" << false;
     }
 
     // Help > About, from the keyboard, shows the About box modally; it closes again
@@ -922,6 +1035,8 @@ private slots:
     void aboutBox()
     {
         QFETCH(QString, closeBy);
+        QFETCH(bool, global);
+        AboutBox = global ? about_.get() : nullptr;
         typeAll({"latd2=5"});
         const QStringList before = look();
         bool wasModal = false, wasAboutBox = false;
@@ -934,7 +1049,7 @@ private slots:
                 QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
             },
             [&](QWidget* modal) {
-                wasAboutBox = modal == AboutBox;
+                wasAboutBox = global ? modal == about_.get() : qobject_cast<TAboutBox*>(modal) != nullptr;
                 wasModal = modal->isModal();
                 caption = modal->windowTitle();
                 offCentre = modal->frameGeometry().center() -
@@ -953,7 +1068,7 @@ private slots:
         QCOMPARE(caption, QStringLiteral("About ZavCalc"));
         // Within a window frame's width of the centre (the main window is far off it).
         QVERIFY2(offCentre.manhattanLength() <= 10, "not centred on the screen");
-        QVERIFY(!AboutBox->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(look(), before);
     }
 
@@ -1057,10 +1172,11 @@ private slots:
     }
 };
 
+// A plain QApplication: the windows must work wherever they are built, without the
+// program's application object or its globals.
 int main(int argc, char* argv[])
 {
-    TApplication app(argc, argv);
-    app.Initialize();
+    QApplication app(argc, argv);
     WindowsTest test;
     return QTest::qExec(&test, argc, argv);
 }
