@@ -5,6 +5,7 @@
 #include "modalwatch.h"
 #include "zavcalc.h"
 
+#include "known_answers.h"
 #include "position.h"
 
 #include <QComboBox>
@@ -35,6 +36,11 @@ const QStringList kOffsetEntryFields{"off_brg", "off_dist"};
 const QStringList kOffsetResultFields{"zav_off_lat", "zav_off_long", "GoutLatd", "GoutLatm",
                                       "GoutLats",    "GoutLond",     "GoutLonm", "GoutLons",
                                       "GoutLatns",   "GoutLonew"};
+// The same fields in the order of the table of known answers: each coordinate's letter
+// after its seconds.
+const QStringList kTableOffsetFields{"zav_off_lat", "zav_off_long", "GoutLatd", "GoutLatm",
+                                     "GoutLats",    "GoutLatns",    "GoutLond", "GoutLonm",
+                                     "GoutLons",    "GoutLonew"};
 const QStringList kUnitOptions{"Feet_btn", "Metres_btn", "Miles_btn"};
 
 // Relative luminance contrast, as the WCAG defines it.
@@ -521,45 +527,91 @@ private slots:
         QVERIFY(control<QRadioButton>("Metres_btn")->isChecked());
     }
 
-    void conversion_data()
+    // Types a command of the table of known answers into the window, as a user would:
+    // the style or unit chosen, each text typed into its field or picker.
+    void enterCommand(const QStringList& command)
     {
-        QTest::addColumn<QString>("style");
-        QTest::addColumn<Entries>("entries");
-        QTest::addColumn<QString>("latitude");
-        QTest::addColumn<QString>("longitude");
-        QTest::newRow("DD MM SS, west")
-            << "ddmmss"
-            << Entries{"latd1=51", "latm1=28", "lats=40", "Lat_pickBox=N",
-                       "lond1=0", "lonm1=0", "lons=5.31", "Lon_pickBox=W"}
-            << "185320.0000" << "1295994.6900";
-        QTest::newRow("DD MM.MM, south and east")
-            << "ddmmmm"
-            << Entries{"latd2=33", "latm2=56.32", "Lat_pickBox=S", "lond2=151", "lonm2=10.62"}
-            << "-122179.2000" << "544237.2000";
-        QTest::newRow("single-precision minutes")
-            << "ddmmmm" << Entries{"latd2=0", "latm2=45.6789"} << "2740.7341" << "0.0000";
-        QTest::newRow("76 minutes as typed")
-            << "ddmmss"
-            << Entries{"latd1=12", "latm1=34", "lats=56.78", "lond1=98", "lonm1=76", "lons=54.32"}
-            << "45296.7800" << "357414.3200";
-        QTest::newRow("blank picker item is south for the conversion")
-            << "ddmmmm" << Entries{"latd2=10", "Lat_pickBox= "} << "-36000.0000" << "0.0000";
-        QTest::newRow("lower-case w is east")
-            << "ddmmmm" << Entries{"lond2=10", "Lon_pickBox=w"} << "0.0000" << "36000.0000";
-        QTest::newRow("empty longitude picker is east")
-            << "ddmmmm" << Entries{"lond2=10", "Lon_pickBox="} << "0.0000" << "36000.0000";
+        const QString kind = command.value(0), form = command.value(1);
+        QStringList names;
+        if (kind == "convert" && form == "dms") {
+            selectStyle("ddmmss");
+            names = {"latd1", "latm1", "lats", "Lat_pickBox", "lond1", "lonm1", "lons", "Lon_pickBox"};
+        } else if (kind == "convert") {
+            selectStyle("ddmmmm");
+            names = {"latd2", "latm2", "Lat_pickBox", "lond2", "lonm2", "Lon_pickBox"};
+        } else {
+            click(form == "ft" ? "Feet_btn" : form == "m" ? "Metres_btn" : "Miles_btn");
+            names = {"off_brg", "off_dist", "Lat_pickBox"};
+        }
+        QCOMPARE(command.size(), names.size() + 2);
+        Entries entries;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            entries << names[i] + "=" + command[i + 2];
+        typeAll(entries);
     }
 
-    void conversion()
+    // Every case of the table of known answers, typed into a fresh window. An offset
+    // first converts the position it starts from (the last successful conversion above
+    // it in the table), so each row stands alone.
+    void knownAnswers_data()
     {
-        QFETCH(QString, style);
-        QFETCH(Entries, entries);
-        QFETCH(QString, latitude);
-        QFETCH(QString, longitude);
-        selectStyle(style);
-        typeAll(entries);
-        click("Calcllbtn");
-        QCOMPARE(texts({"zavlat1", "zavlon1"}), Local({latitude, longitude}));
+        QTest::addColumn<QStringList>("from");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QStringList>("expected");
+        QStringList from;
+        for (const auto& c : known_answers::load(ZAVCALC_KNOWN_ANSWERS)) {
+            const auto list = [](const std::vector<std::string>& texts) {
+                QStringList out;
+                for (const std::string& t : texts)
+                    out << QString::fromStdString(t);
+                return out;
+            };
+            QTest::newRow(c.where().c_str()) << from << list(c.command) << list(c.expected);
+            if (c.isConvert() && !c.expectsError())
+                from = list(c.command);
+        }
+    }
+
+    void knownAnswers()
+    {
+        QFETCH(QStringList, from);
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, expected);
+        if (!from.isEmpty()) {
+            enterCommand(from);
+            click("Calcllbtn");
+        }
+        const bool convert = command.first() == "convert";
+        const QStringList results = convert ? QStringList{"zavlat1", "zavlon1"} : kTableOffsetFields;
+        const QString button = convert ? "Calcllbtn" : "offcalc_btn";
+        enterCommand(command);
+        const QStringList before = texts({"zavlat1", "zavlon1"}) + texts(kOffsetResultFields);
+
+        if (expected.size() == 1 && expected.first().startsWith("ERROR: ")) {
+            const QString message = expected.first().mid(7);
+            const SeenBox box = ReadMessageBox([&] { click(button); });
+            QVERIFY(box.seen);
+            // The box adds a full stop after a message ending in a letter.
+            QVERIFY(message.back().isLetter());
+            QCOMPARE(box.text, message + ".");
+            QCOMPARE(texts({"zavlat1", "zavlon1"}) + texts(kOffsetResultFields), before);
+            return;
+        }
+        click(button);
+        QCOMPARE(texts(results), Local(expected));
+        // A result wider than its field shows its beginning, where it is read from, and
+        // the whole text on hover.
+        for (const QString& name : results) {
+            QCOMPARE(field(name)->cursorPosition(), 0);
+            QCOMPARE(field(name)->toolTip(), field(name)->text());
+        }
+        if (!convert) {
+            // The conversion's results stay, and offsets do not accumulate: the same
+            // click again gives the same results.
+            QCOMPARE(texts({"zavlat1", "zavlon1"}), before.mid(0, 2));
+            click("offcalc_btn");
+            QCOMPARE(texts(results), Local(expected));
+        }
     }
 
     // Whatever is in the fields of the style not selected is never read.
@@ -577,65 +629,6 @@ private slots:
             field(name)->setText(QStringLiteral("junk"));
         click("Calcllbtn");
         QCOMPARE(texts({"zavlat1", "zavlon1"}), Local({"10800.0000", "14400.0000"}));
-    }
-
-    void offset_data()
-    {
-        QTest::addColumn<QString>("style");
-        QTest::addColumn<Entries>("position");
-        QTest::addColumn<QString>("unit");
-        QTest::addColumn<Entries>("offset");
-        QTest::addColumn<QStringList>("results");
-        const Entries greenwich{"latd1=51", "latm1=28", "lats=40", "Lat_pickBox=N",
-                                "lond1=0", "lonm1=0", "lons=5.31", "Lon_pickBox=W"};
-        const Entries sydney{"latd2=33", "latm2=56.32", "Lat_pickBox=S", "lond2=151",
-                             "lonm2=10.62"};
-        QTest::newRow("typical use: 1 nautical mile east across 0")
-            << "ddmmss" << greenwich << "Miles_btn" << Entries{"off_brg=90", "off_dist=1"}
-            << QStringList{"185320.0000", "91.0263", "51", "28", "40.0058", "0", "1", "31.0263", "N", "E"};
-        QTest::newRow("feet")
-            << "ddmmss" << greenwich << "Feet_btn" << Entries{"off_brg=45", "off_dist=10000"}
-            << QStringList{"185389.7803", "106.7534", "51", "29", "49.7827", "0", "1", "46.7534", "N", "E"};
-        QTest::newRow("picker changed to S after the conversion")
-            << "ddmmss" << greenwich << "Feet_btn"
-            << Entries{"off_brg=45", "off_dist=10000", "Lat_pickBox=S"}
-            << QStringList{"-185250.2197", "106.7058", "51", "27", "30.2151", "0", "1", "46.7058", "S", "E"};
-        QTest::newRow("metres")
-            << "ddmmmm" << sydney << "Metres_btn" << Entries{"off_brg=0", "off_dist=5000"}
-            << QStringList{"-122017.2129", "544237.2000", "33", "53", "37.2089", "151", "10", "37.2070", "S", "E"};
-        QTest::newRow("no conversion yet: from 0 N, 0 E")
-            << "" << Entries{} << "Miles_btn" << Entries{"off_brg=180", "off_dist=1"}
-            << QStringList{"-60.0000", "1296000.0000", "0", "1", "0.0000", "0", "0", "0.0000", "S", "W"};
-    }
-
-    void offset()
-    {
-        QFETCH(QString, style);
-        QFETCH(Entries, position);
-        QFETCH(QString, unit);
-        QFETCH(Entries, offset);
-        QFETCH(QStringList, results);
-        if (!style.isEmpty()) {
-            selectStyle(style);
-            typeAll(position);
-            click("Calcllbtn");
-        }
-        const QStringList converted = texts({"zavlat1", "zavlon1"});
-        click(unit);
-        typeAll(offset);
-        click("offcalc_btn");
-        QCOMPARE(texts(kOffsetResultFields), Local(results));
-        QCOMPARE(texts({"zavlat1", "zavlon1"}), converted);
-        // A result wider than its field shows its beginning, where it is read from,
-        // and the whole text on hover.
-        for (const QString& name : kOffsetResultFields) {
-            QCOMPARE(field(name)->cursorPosition(), 0);
-            QCOMPARE(field(name)->toolTip(), field(name)->text());
-        }
-
-        // Offsets do not accumulate: the same click again gives the same results.
-        click("offcalc_btn");
-        QCOMPARE(texts(kOffsetResultFields), Local(results));
     }
 
     // The typical use with the keyboard alone: Tab between controls, arrows within an
