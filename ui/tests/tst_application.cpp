@@ -205,6 +205,9 @@ private slots:
                 shownText = box->text();
                 boxWidth = box->frameGeometry().width();
                 QGuiApplication::clipboard()->clear();
+                // The shortcut works in the active window, which a slow machine may not
+                // have made the box yet.
+                QVERIFY(QTest::qWaitForWindowActive(box));
                 QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
                 box->accept();
             });

@@ -1,7 +1,7 @@
 // Drives the real main window and About box through their controls, by object name,
 // with mouse clicks and key presses.
 #include "Zavcalc_about.h"
-#include "application.h"
+#include "errorbox.h"
 #include "modalwatch.h"
 #include "zavcalc.h"
 
@@ -727,7 +727,7 @@ private slots:
         const SeenBox box = ReadMessageBox([&] { click(button); });
         QVERIFY2(box.seen, "no error box appeared");
         QCOMPARE(box.text, message);
-        QCOMPARE(box.caption, Application->Title());
+        QCOMPARE(box.caption, ProgramTitle());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
         QVERIFY(box.modal);

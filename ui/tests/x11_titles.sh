@@ -14,6 +14,10 @@ if [ "${2:-}" != --inside ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$app" --inside
 fi
 
+# Under AddressSanitizer (the sanitize preset), libxkbcommon's strndup of a buffer
+# that is not NUL-terminated trips the strict string checks; that is not our code.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+
 "$app" & pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
