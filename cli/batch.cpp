@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 namespace cli {
@@ -33,6 +34,24 @@ std::string quoted(std::string_view text)
 void appendNumber(std::string& out, long n)
 {
     out += std::to_string(n);
+}
+
+// Texts joined by a separator, appended with one resize: the output line of every
+// successful line, so it is worth doing in one go.
+void appendJoined(std::string& out, std::initializer_list<const std::string*> texts, char separator)
+{
+    std::size_t total = texts.size() - 1;
+    for (const std::string* t : texts)
+        total += t->size();
+    const std::size_t at = out.size();
+    out.resize(at + total);
+    char* p = out.data() + at;
+    for (const std::string* t : texts) {
+        if (p != out.data() + at)
+            *p++ = separator;
+        std::memcpy(p, t->data(), t->size());
+        p += t->size();
+    }
 }
 
 }  // namespace
@@ -196,6 +215,21 @@ void LineProcessor::writeField(std::string& out, std::string_view text) const
     out += '"';
 }
 
+void LineProcessor::writeFields(std::string& out, std::initializer_list<const std::string*> texts) const
+{
+    if (!options_.csv) {
+        appendJoined(out, texts, '\t');
+        return;
+    }
+    bool first = true;
+    for (const std::string* t : texts) {
+        if (!first)
+            out += ',';
+        first = false;
+        writeField(out, *t);
+    }
+}
+
 bool LineProcessor::invalid(std::string& out, std::string_view problem)
 {
     std::string text(kError);
@@ -209,7 +243,6 @@ bool LineProcessor::invalid(std::string& out, std::string_view problem)
 
 bool LineProcessor::run(std::span<const std::string_view> fields, std::string& out)
 {
-    const char separator = options_.csv ? ',' : '\t';
     const std::size_t n = fields.size();
     const std::string_view command = n > 0 ? fields[0] : std::string_view();
 
@@ -256,18 +289,18 @@ bool LineProcessor::run(std::span<const std::string_view> fields, std::string& o
             return invalid(out, "unknown degrees style " + quoted(style) + " (expected dms or dm)");
         }
 
-        calc::PositionResult result;
+        // The texts are written as soon as they are returned, straight from the result.
+        const std::size_t mark = out.size();
         try {
-            result = calc::ConvertPosition(e, reference_, options_.format);
+            const calc::PositionResult r = calc::ConvertPosition(e, reference_, options_.format);
+            latHemisphere_ = e.latHemisphere;
+            writeFields(out, {&r.latitude, &r.longitude});
         } catch (const calc::Exception& x) {
             return failed(x.message());
         } catch (const std::exception& x) {
+            out.resize(mark);
             return failed(x.what());
         }
-        latHemisphere_ = e.latHemisphere;
-        writeField(out, result.latitude);
-        out += separator;
-        writeField(out, result.longitude);
         return false;
     }
 
@@ -294,21 +327,17 @@ bool LineProcessor::run(std::span<const std::string_view> fields, std::string& o
         else
             e.latHemisphere = latHemisphere_;
 
-        calc::OffsetResult r;
+        const std::size_t mark = out.size();
         try {
-            r = calc::OffsetPosition(e, reference_, options_.format);
+            const calc::OffsetResult r = calc::OffsetPosition(e, reference_, options_.format);
+            writeFields(out, {&r.latitude, &r.longitude, &r.latDegrees, &r.latMinutes, &r.latSeconds,
+                              &r.latLetter, &r.lonDegrees, &r.lonMinutes, &r.lonSeconds, &r.lonLetter});
         } catch (const calc::Exception& x) {
             return failed(x.message());
         } catch (const std::exception& x) {
+            out.resize(mark);
             return failed(x.what());
         }
-        for (const std::string* text : {&r.latitude, &r.longitude, &r.latDegrees, &r.latMinutes,
-                                        &r.latSeconds, &r.latLetter, &r.lonDegrees, &r.lonMinutes,
-                                        &r.lonSeconds}) {
-            writeField(out, *text);
-            out += separator;
-        }
-        writeField(out, r.lonLetter);
         return false;
     }
 

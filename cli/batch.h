@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +80,7 @@ private:
     bool run(std::span<const std::string_view> fields, std::string& out);
     bool invalid(std::string& out, std::string_view problem);
     void writeField(std::string& out, std::string_view text) const;
+    void writeFields(std::string& out, std::initializer_list<const std::string*> texts) const;
     bool splitCsv(std::string_view line, std::string& problem);
 
     BatchOptions options_;
