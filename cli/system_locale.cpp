@@ -6,6 +6,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600  // GetLocaleInfoEx: Windows Vista and later
+#endif
 #include <windows.h>
 #else
 #include <cstdlib>

@@ -18,8 +18,14 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace {
@@ -344,6 +350,55 @@ TEST(Program, BadInputGetsOneLinePerLine)
     // The NUL inside a field is quoted whole, as the error box shows it.
     const Outcome nul = runCli({}, "offset nm 90 1\0"s + "5\n");
     EXPECT_EQ(nul.out, "ERROR: '1\0" "5' is not a valid floating point value.\n"s);
+}
+
+// Someone typing at a terminal gets each answer as soon as the line is typed, not when
+// the input ends.
+TEST(Program, AnswersEachLineAtOnceOnATerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, terminal, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    char program[] = ZAVCALC_CLI;
+    char option[] = "--decimal-separator=.";
+    char* argv[] = {program, option, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(terminal);
+    close(output[1]);
+
+    const auto answer = [&](const std::string& typed) {
+        EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        std::string got;
+        pollfd ready{output[0], POLLIN, 0};
+        while (got.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1) {
+            char buffer[256];
+            const ssize_t n = read(output[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
+    EXPECT_EQ(answer("offset nm 90 1\n"), kNmEastOfZero + "\n");
+    EXPECT_EQ(answer("convert dm 33 56.32 S 151 10.62 E\n"), kSydney + "\n");
+    EXPECT_EQ(answer("\x04"), "");  // end of input at a terminal
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(output[0]);
+    close(master);
 }
 
 #endif  // _WIN32
