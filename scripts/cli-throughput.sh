@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Batch throughput of zavcalc-cli against GeographicLib's GeodSolve, on the same
-# direct problems, timed side by side in one run; then, under callgrind, the tool's
-# own instructions per line (reading, splitting, writing) against the library's
-# instructions for the offset itself.
+# direct problems, timed side by side in one run; then, under callgrind, instructions
+# per line of both, and the tool's own instructions per line (reading, splitting,
+# writing) against the library's instructions for the offset itself.
 #
 #   scripts/cli-throughput.sh [LINES] [RUNS]      defaults: 200000 lines, 5 runs each
 #
@@ -82,29 +82,30 @@ if ! command -v valgrind >/dev/null; then
   echo "== valgrind not found: no instruction counts"
   exit 0
 fi
-# Instructions of zavcalc-cli on k and 2k lines: the difference over k is the cost
-# of a line without start-up; calc::OffsetPosition's inclusive count over the same
-# lines is the library's part of it, the rest is the tool's own.
-k=$(( lines < 20000 ? lines : 20000 ))
+# Instructions of each tool on k and 2k lines: the difference over k is the cost of a
+# line without start-up. calc::OffsetPosition's inclusive count over the same lines is
+# the library's part of zavcalc-cli's line; the rest is the tool's own.
+k=$(( lines < 20000 ? lines / 2 : 10000 ))
 head -n $((k + 1)) "$tmp/cli.txt" >"$tmp/k.txt"
 head -n $((2 * k + 1)) "$tmp/cli.txt" >"$tmp/2k.txt"
-if [ "$(wc -l <"$tmp/2k.txt")" -ne $((2 * k + 1)) ]; then
-  echo "== fewer than $((2 * k)) lines: no instruction counts"
-  exit 0
-fi
-counts() {  # input -> "total offset-inclusive"
-  valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$cli" --input-file "$1" >/dev/null 2>"$tmp/cg.log"
+head -n $k "$tmp/geod.txt" >"$tmp/geod-k.txt"
+head -n $((2 * k)) "$tmp/geod.txt" >"$tmp/geod-2k.txt"
+counts() {  # command... -> "total offset-inclusive"
+  valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$@" >/dev/null 2>"$tmp/cg.log"
   local total offset
   total=$(sed -n 's/^summary: *//p' "$tmp/cg.out")
   offset=$(callgrind_annotate --inclusive=yes --threshold=100 "$tmp/cg.out" 2>/dev/null |
            awk '/calc::OffsetPosition\(/ && !found { gsub(",", "", $1); print $1; found = 1 }')
   echo "$total ${offset:-0}"
 }
-read -r t1 o1 < <(counts "$tmp/k.txt")
-read -r t2 o2 < <(counts "$tmp/2k.txt")
-echo "== instructions per offset line, callgrind ($k and $((2 * k)) lines)"
-awk -v k="$k" -v t1="$t1" -v t2="$t2" -v o1="$o1" -v o2="$o2" 'BEGIN {
-  line = (t2 - t1) / k; lib = (o2 - o1) / k; own = line - lib
-  printf "whole line %.0f = calc::OffsetPosition %.0f + the tool'"'"'s own %.0f (reading, splitting, writing)\n", line, lib, own
+read -r t1 o1 < <(counts "$cli" --input-file "$tmp/k.txt")
+read -r t2 o2 < <(counts "$cli" --input-file "$tmp/2k.txt")
+read -r g1 _ < <(counts GeodSolve --input-file "$tmp/geod-k.txt")
+read -r g2 _ < <(counts GeodSolve --input-file "$tmp/geod-2k.txt")
+echo "== instructions per line, callgrind ($k and $((2 * k)) lines)"
+awk -v k="$k" -v t1="$t1" -v t2="$t2" -v o1="$o1" -v o2="$o2" -v g1="$g1" -v g2="$g2" 'BEGIN {
+  line = (t2 - t1) / k; lib = (o2 - o1) / k; own = line - lib; geod = (g2 - g1) / k
+  printf "GeodSolve %.0f, zavcalc-cli %.0f: %.2fx fewer\n", geod, line, geod / line
+  printf "zavcalc-cli %.0f = calc::OffsetPosition %.0f + the tool'"'"'s own %.0f (reading, splitting, writing)\n", line, lib, own
   printf "own / library: %.2f (goal: at most 0.5): %s\n", own / lib, (own <= lib / 2) ? "met" : "MISSED"
 }'
