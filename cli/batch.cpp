@@ -31,11 +31,6 @@ std::string quoted(std::string_view text)
     return q;
 }
 
-void appendNumber(std::string& out, long n)
-{
-    out += std::to_string(n);
-}
-
 // Texts joined by a separator, appended with one resize: the output line of every
 // successful line, so it is worth doing in one go.
 void appendJoined(std::string& out, std::initializer_list<const std::string*> texts, char separator)
@@ -46,9 +41,11 @@ void appendJoined(std::string& out, std::initializer_list<const std::string*> te
     const std::size_t at = out.size();
     out.resize(at + total);
     char* p = out.data() + at;
+    bool first = true;
     for (const std::string* t : texts) {
-        if (p != out.data() + at)
+        if (!first)
             *p++ = separator;
+        first = false;
         std::memcpy(p, t->data(), t->size());
         p += t->size();
     }
@@ -234,7 +231,7 @@ bool LineProcessor::invalid(std::string& out, std::string_view problem)
 {
     std::string text(kError);
     text += "line ";
-    appendNumber(text, line_);
+    text += std::to_string(line_);
     text += ": ";
     text.append(problem);
     writeField(out, text);
