@@ -8,8 +8,12 @@
 //   OffsetPosition   <-> parse the same two texts, Geodesic::WGS84().Direct (or
 //                        Rhumb::WGS84().Direct), write the same ten texts
 // std::from_chars / std::to_chars are listed as the floor for text conversion.
+// The command-line tool's line processor on the same offsets, written as batch lines
+// ("offset nm 90 1 N"), is timed beside OffsetPosition: the difference is the tool's
+// own cost per line for splitting the line and writing the output line.
 // After the run the ratios (ours / counterpart) are printed from that same run.
 
+#include "batch.h"
 #include "numtext.h"
 #include "position.h"
 #include "workload.h"
@@ -108,6 +112,10 @@ struct Workload {
     std::vector<calc::ReferencePosition> references;  // one per offset
     std::vector<GeoTrip> geoTrips;
     std::vector<double> metres, azimuths;  // the same trips, already parsed
+    // The same trips as zavcalc-cli batch lines, each with a processor whose reference
+    // is the trip's start.
+    std::vector<std::string> lines;
+    std::vector<cli::LineProcessor> processors;
 
     Workload()
     {
@@ -116,6 +124,10 @@ struct Workload {
             calc::ReferencePosition ref;
             calc::ConvertPosition(p.entry, ref);
             references.push_back(ref);
+            lines.push_back(std::string("offset ") + bench::unitName(t.unit) + " " + t.bearing + " " + t.distance +
+                            " " + p.entry.latHemisphere);
+            processors.emplace_back();
+            processors.back().setReference(ref, p.entry.latHemisphere);
             offsets.push_back({t.distance, t.bearing, t.unit, p.entry.latHemisphere});
             double lat, lon;
             DMS::DecodeLatLon(p.geoLat, p.geoLon, lat, lon);
@@ -126,10 +138,20 @@ struct Workload {
     }
 };
 
-const Workload& work()
+Workload& work()
 {
-    static const Workload w;
+    static Workload w;
     return w;
+}
+
+// One offset line through the tool's line processor, into a reused output buffer as
+// the program does.
+const std::string& processLine(std::size_t i)
+{
+    static std::string out;
+    out.clear();
+    work().processors[i].process(work().lines[i], out);
+    return out;
 }
 
 double number(const std::string& text) { return static_cast<double>(calc::ParseNumber(text)); }
@@ -174,6 +196,12 @@ bool checkPairing()
         if (!(gap <= 0.01 * metres + 1.0))
             fail("OffsetPosition is " + std::to_string(gap) + " m from Geodesic::Direct for trip " +
                  std::to_string(i));
+        const std::string line = ours.latitude + "\t" + ours.longitude + "\t" + ours.latDegrees + "\t" +
+                                 ours.latMinutes + "\t" + ours.latSeconds + "\t" + ours.latLetter + "\t" +
+                                 ours.lonDegrees + "\t" + ours.lonMinutes + "\t" + ours.lonSeconds + "\t" +
+                                 ours.lonLetter;
+        if (processLine(i) != line)
+            fail("the line processor's output differs from OffsetPosition's texts for trip " + std::to_string(i));
         if (ours.latLetter != theirs.latLetter || ours.lonLetter != theirs.lonLetter ||
             ours.latDegrees != theirs.latDegrees || ours.lonDegrees != theirs.lonDegrees)
             fail("OffsetPosition and Geodesic::Direct land in different degrees for trip " +
@@ -231,6 +259,7 @@ const Entry kBenchmarks[] = {
      [](std::size_t i) {
          benchmark::DoNotOptimize(calc::OffsetPosition(work().offsets[i], work().references[i]));
      }},
+    {"cli/offset line", offsets, [](std::size_t i) { benchmark::DoNotOptimize(processLine(i).data()); }},
     {"GeographicLib/Geodesic.Direct+parse+10texts", offsets,
      [](std::size_t i) { benchmark::DoNotOptimize(geoOffset(work().geoTrips[i], Geodesic::WGS84())); }},
     {"GeographicLib/Rhumb.Direct+parse+10texts", offsets,
@@ -284,6 +313,7 @@ const Ratio kRatios[] = {
     {"ours/OffsetPosition", "GeographicLib/Geodesic.Direct+parse+10texts"},
     {"ours/OffsetPosition", "GeographicLib/Rhumb.Direct+parse+10texts"},
     {"ours/OffsetPosition", "GeographicLib/Geodesic.Direct(alone)"},
+    {"cli/offset line", "ours/OffsetPosition"},
 };
 
 // Keeps each benchmark's per-call CPU and wall times while the console shows them.
@@ -358,6 +388,13 @@ int main(int argc, char** argv)
         if (!std::isnan(geodesic))
             std::printf("Target: no slower than Geodesic.Direct + parse + 10 texts: %.2fx, %s\n",
                         offset / geodesic, offset <= geodesic ? "met" : "MISSED");
+        const double line = cpu("cli/offset line");
+        if (!std::isnan(line))
+            std::printf("Target: the tool's own cost per offset line (line - OffsetPosition) at most half of "
+                        "OffsetPosition: %.1f ns / %.1f ns = %.2f, %s (reading and writing the stream not "
+                        "included: scripts/cli-throughput.sh)\n",
+                        line - offset, offset, (line - offset) / offset,
+                        line - offset <= offset / 2 ? "met" : "MISSED");
     }
     return 0;
 }

@@ -97,6 +97,18 @@ inline std::vector<Trip> trips()
     };
 }
 
+// The unit as zavcalc-cli writes it.
+inline const char* unitName(calc::DistanceStyle unit)
+{
+    switch (unit) {
+    case calc::DistanceStyle::feet: return "ft";
+    case calc::DistanceStyle::metres: return "m";
+    case calc::DistanceStyle::nauticalMiles: return "nm";
+    case calc::DistanceStyle::none: break;
+    }
+    return "";
+}
+
 // Texts typed into single number fields, and results as they come out of the
 // calculator.
 inline std::vector<std::string> numberTexts()

@@ -1,8 +1,9 @@
-// The exceptions the calculations raise. The window shows what() in an error box.
+// The exceptions the calculations raise, and the text an error box shows for them.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace calc {
 
@@ -43,5 +44,20 @@ class EOverflow : public EMathError {
 public:
     EOverflow() : EMathError("Floating point overflow") {}
 };
+
+// The text of the error box for an exception's message (for our own exceptions,
+// message(), which unlike what() keeps any NUL a quoted text holds): the message with
+// a full stop appended when its last character sorts above "." ("'abc' is not a valid
+// floating point value."); a message ending in ".", "!", a blank or nothing at all is
+// shown as it is. Bytes compare unsigned, so a message ending in any non-ASCII
+// character (whose last UTF-8 byte is 0x80 or above) gets the full stop, as it does
+// when the character is compared as UTF-16.
+inline std::string ErrorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text += '.';
+    return text;
+}
 
 }  // namespace calc

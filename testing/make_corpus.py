@@ -149,8 +149,37 @@ def offset():
         write("offset", hashlib.sha1(data).hexdigest()[:16], data)
 
 
+# (separator, CSV?, piece-size code 0-7, short line limit?, batch text)
+CLI_BATCHES = [
+    (".", False, 7, False, "convert dms 51 28 40 N 0 0 5.31 W\noffset nm 90 1\noffset ft 45 10000 S\n"),
+    (".", False, 0, False, "convert\tdm\t33\t56.32\tS\t151\t10.62\tE\r\noffset\tm\t0\t5000\r\n"),
+    (".", False, 3, False, "# comment\n\n   \n\t\noffset nm 180 1\nconvert dm 10 0 \t0 0 E\n"),
+    (".", False, 2, False, "convert\tdm\t10\t0\t \t0\t0\t\noffset\tnm\t0\t0\t\n"),
+    (".", False, 5, False, "convert dms 51 x 40 N 0 0 5.31 W\noffset nm 90 1\nmove 1\noffset km 1 1\n"
+                           "convert\nconvert dd 1\nconvert dms 1 2 3\noffset nm 1\noffset nm 1 2 N 4\n"),
+    (".", False, 1, False, "offset m 0 1e309\nconvert dms 1e39 0 0 N 0 0 0 E\nconvert dm 3e9 0 N 0 0 E\n"
+                           "offset nm 90 1\x005\n\udcff\udcfe\n"),
+    (",", False, 4, False, "convert dm 33 56,32 S 151 10,62 E\noffset nm 200 3\nconvert dm 1.5 0 N 0 0 E\n"),
+    (",", True, 6, False, 'convert,dm,33,"56,32",S,151,"10,62",E\noffset,m,0,5000\noffset,nm,90,"1,5,"\n'),
+    (".", True, 7, False, 'convert,dms,51,28,40,N,0,0,5.31,W\r\noffset,nm,90,"x""y"\n"offset",nm,1,1,""\n'
+                          'offset,nm,"90\noffset,nm,"9"0,1\noffset,nm,9"0,1\n# a, comment\n'),
+    ("\u066b", False, 7, False, "convert dm 1\u066b5 2\u066b25 N 3 4\u066b5 W\noffset nm 45 2\u066b5\n"),
+    ("\u00b7", True, 2, False, "convert,dm,1\u00b75,0,N,0,0,E\noffset,ft,10,5\u00b7\n"),
+    (".", False, 1, True, "offset nm 90 1\n" + "1" * 100 + "\noffset nm 90 1\n" + " " * 70 + "\n" + "x" * 65),
+    (".", False, 7, True, "offset nm 90 " + "0" * 60 + "1\nconvert dm 1 0 N 0 0 E"),
+]
+
+
+def cli():
+    for sep, csv, piece, short, text in CLI_BATCHES:
+        control = SEPS[sep] | (4 if csv else 0) | (piece << 3) | (64 if short else 0)
+        data = bytes([control]) + text.encode("utf-8", "surrogateescape")
+        write("cli", hashlib.sha1(data).hexdigest()[:16], data)
+
+
 if __name__ == "__main__":
     numtext()
     convert()
     offset()
+    cli()
     sys.exit(0)
