@@ -31,9 +31,8 @@ QString ProgramTitle()
 
 QString ErrorBoxText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    // One rule for every front end; UTF-8 keeps a NUL and compares the same way.
+    return QString::fromStdString(calc::ErrorBoxText(message.toStdString()));
 }
 
 QString ErrorMessage(const std::exception& error)

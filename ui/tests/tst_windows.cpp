@@ -5,6 +5,8 @@
 #include "modalwatch.h"
 #include "zavcalc.h"
 
+#include "batch.h"
+#include "generated_cases.h"
 #include "known_answers.h"
 #include "position.h"
 
@@ -528,8 +530,9 @@ private slots:
     }
 
     // Types a command of the table of known answers into the window, as a user would:
-    // the style or unit chosen, each text typed into its field or picker.
-    void enterCommand(const QStringList& command)
+    // the style or unit chosen, each text typed into its field or picker; numbers with
+    // the regional separator, or exactly as written when `asWritten`.
+    void enterCommand(const QStringList& command, bool asWritten = false)
     {
         const QString kind = command.value(0), form = command.value(1);
         QStringList names;
@@ -544,10 +547,13 @@ private slots:
             names = {"off_brg", "off_dist", "Lat_pickBox"};
         }
         QCOMPARE(command.size(), names.size() + 2);
-        Entries entries;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            entries << names[i] + "=" + command[i + 2];
-        typeAll(entries);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& value = command[i + 2];
+            if (names[i].endsWith(QLatin1String("pickBox")))
+                pick(names[i], value);
+            else
+                type(names[i], asWritten ? value : Local(value));
+        }
     }
 
     // Every case of the table of known answers, typed into a fresh window. An offset
@@ -612,6 +618,49 @@ private slots:
             click("offcalc_btn");
             QCOMPARE(texts(results), Local(expected));
         }
+    }
+
+    // The command-line tool gives the texts the window shows: a sample of generated
+    // commands typed into one window, one after the other, and run through the tool's
+    // line processor beside it, both keeping their reference from command to command.
+    void commandLineToolShowsTheWindowsTexts()
+    {
+        const std::string separator = QString(QLocale::system().decimalPoint()).toStdString();
+        // The tool's default separator is the one this window uses.
+        QCOMPARE(cli::SystemDecimalSeparator(), separator);
+        cli::LineProcessor tool(cli::BatchOptions{calc::NumberFormat{separator}, false});
+        generated::CaseGenerator generate(20261216, separator);
+        int failures = 0;
+        for (int n = 0; n < 60; ++n) {
+            std::vector<std::string> fields = generate.next();
+            // An offset without a hemisphere takes the last conversion's in the tool; the
+            // window takes its picker's text, so type that.
+            if (fields[0] == "offset" && fields.size() == 4)
+                fields.push_back(tool.latHemisphere());
+            std::vector<std::string_view> views(fields.begin(), fields.end());
+            const cli::LineResult line = tool.processFields(views);
+
+            QStringList command;
+            for (const std::string& f : fields)
+                command << QString::fromStdString(f);
+            const QString what = command.join(QLatin1Char('|'));
+            enterCommand(command, true);
+            const bool convert = fields[0] == "convert";
+            const QString button = convert ? "Calcllbtn" : "offcalc_btn";
+            const QStringList results = convert ? QStringList{"zavlat1", "zavlon1"} : kTableOffsetFields;
+            const QString toolSays = QString::fromStdString(line.text);
+            if (line.failed) {
+                ++failures;
+                const SeenBox box = ReadMessageBox([&] { click(button); });
+                QVERIFY2(box.seen, qPrintable(what));
+                QCOMPARE(QStringLiteral("ERROR: ") + box.text, toolSays);
+            } else {
+                click(button);
+                QCOMPARE(texts(results).join(QLatin1Char('\t')), toolSays);
+            }
+        }
+        // The sample holds errors as well as results.
+        QVERIFY(failures > 0 && failures < 60);
     }
 
     // Whatever is in the fields of the style not selected is never read.
