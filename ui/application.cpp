@@ -33,7 +33,7 @@ void TApplication::Initialize()
     InitFormResources();
     setApplicationDisplayName(Title());
     setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.xpm")));
-    setDesktopFileName(QStringLiteral("zavcalc"));
+    setDesktopFileName(QStringLiteral("io.github.zavcalc.ZavCalc"));
 }
 
 void TApplication::AddForm(QWidget* form, std::function<void()> release)
