@@ -91,7 +91,8 @@ before=$failures
 field() { dpkg-deb -f "$deb" "$1"; }
 dpkg-deb -x "$deb" "$tree"
 doc=$tree/usr/share/doc/zavcalc
-changelog_version=$(zcat "$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version)
+changelog_version=$(zcat "$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version) ||
+  { echo "FAIL: no readable /usr/share/doc/zavcalc/changelog.Debian.gz"; exit 1; }
 [ "$(field Package)" = zavcalc ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$changelog_version" ] ||
   fail "Version $(field Version) is not the changelog's $changelog_version"
@@ -202,7 +203,7 @@ fi
 # --- icons
 python3 scripts/package_check.py icons "$tree" "$root" || failures=$((failures + 1))
 
-# --- hardening of the packaged binaries
+# --- hardening of the packaged binaries (lintian checks the fortified calls)
 programs=("$tree/usr/bin/Zav_calc")
 [ $with_cli -eq 0 ] || programs+=("$tree/usr/bin/zavcalc-cli")
 for program in "${programs[@]}"; do
@@ -215,14 +216,13 @@ for program in "${programs[@]}"; do
   grep -q 'FLAGS_1.*NOW' <<<"$dynamic" || problems+=("no immediate binding (-z now)")
   grep -q GNU_RELRO <<<"$segments" || problems+=("no RELRO")
   grep -q '__stack_chk_fail' <<<"$symbols" || problems+=("no stack protector")
-  grep -q '_chk@' <<<"$symbols" || problems+=("no fortified calls")
   # -fcf-protection puts ENDBR64 at the top of our functions. Debian's own start files
   # lack the mark, so the linker can't set the IBT property on any program here;
   # count the instructions instead.
   endbr=$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().count(b"\xf3\x0f\x1e\xfa"))' "$program")
   [ "$endbr" -ge 20 ] || problems+=("only $endbr ENDBR64 instructions (-fcf-protection)")
   if [ ${#problems[@]} -eq 0 ]; then
-    ok "$name: PIE, RELRO, immediate binding, stack protector, fortified calls, $endbr ENDBR64"
+    ok "$name: PIE, RELRO, immediate binding, stack protector, $endbr ENDBR64"
   else
     fail "$name: $(printf '%s; ' "${problems[@]}")"
   fi
