@@ -3,26 +3,27 @@
 # lost") or memory error has a frame of our own code (calc/, ui/) in its stack.
 # Records that lie wholly inside Qt, fontconfig or glib stay in valgrind's log and do
 # not fail: those libraries keep per-process caches until exit, by design.
-#   scripts/memcheck.sh            plain (gcc) build in build/memcheck, then valgrind
+#   scripts/memcheck.sh            the "test" preset's build (gcc, build/test), then valgrind
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$root/build/memcheck
+build=$root/build/test
 
 command -v valgrind >/dev/null || { echo "memcheck: valgrind not found (apt-get install valgrind)" >&2; exit 2; }
 [ -f "$root/ui/tests/CMakeLists.txt" ] || { echo "memcheck: no window tests (ui/tests) yet" >&2; exit 2; }
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAVCALC_BUILD_UI=ON -DZAVCALC_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j 2
+cmake --preset test >/dev/null
+cmake --build --preset test
 
-mapfile -t tests < <(find "$build/ui/tests" -maxdepth 1 -type f -executable | sort)
+mapfile -t tests < <(find "$build/ui/tests" -maxdepth 1 -type f -executable -name 'tst_*' | sort)
 [ ${#tests[@]} -gt 0 ] || { echo "memcheck: no test executables in $build/ui/tests" >&2; exit 2; }
 
 # Our source files, as valgrind names them in frames: "(zavcalc.cpp:123)".
 ours=$(git ls-files calc ui | grep -E '\.(cpp|h)$' | xargs -n1 basename | sort -u |
        sed 's/[.]/[.]/g' | paste -sd'|')'|ui_[A-Za-z0-9_]+[.]h|moc_[A-Za-z0-9_]+[.]cpp'
 
-export QT_QPA_PLATFORM=offscreen
+# The screen the window tests are written for (see ui/tests/CMakeLists.txt).
+export QT_QPA_PLATFORM=offscreen:configfile=$root/ui/tests/screen-1280x1024.json LC_ALL=C.UTF-8
 status=0
 for exe in "${tests[@]}"; do
   name=$(basename "$exe")

@@ -4,16 +4,15 @@
 #   docs/about-box.png     the About box
 #   docs/error-box.png     the box a bad entry brings up
 # and the same at twice the scale (*-2x.png), to check the layout holds there too.
-#   scripts/render-windows.sh [build-dir]      (default build/render)
+#   scripts/render-windows.sh        (uses the "test" preset's build, build/test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/render}
-jobs=$(nproc 2>/dev/null || echo 2)
+build=build/test
 
-cmake -S . -B "$build" -DZAVCALC_BUILD_UI=ON -DZAVCALC_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target zavcalc_render
+cmake --preset test >/dev/null
+cmake --build --preset test --target zavcalc_render
 
 # English number format for the pictures; no display needed.
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
-"$build/ui/zavcalc_render" docs
-QT_SCALE_FACTOR=2 "$build/ui/zavcalc_render" docs -2x
+"$build/tools/zavcalc_render" docs
+QT_SCALE_FACTOR=2 "$build/tools/zavcalc_render" docs -2x

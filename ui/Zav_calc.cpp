@@ -4,7 +4,6 @@
 #include "application.h"
 #include "zavcalc.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -47,9 +46,10 @@ int main(int argc, char* argv[])
         app.Initialize();
         app.CreateForm(Form1);
         app.CreateForm(AboutBox);
-        app.Run();
+        return app.Run();
     } catch (const std::exception& error) {
+        // Start-up itself failed: say why rather than vanish.
         app.ShowException(error);
+        return 1;
     }
-    return 0;
 }

@@ -21,6 +21,12 @@ TAboutBox::TAboutBox(QWidget* Owner) : QDialog(Owner)
     connect(ui.OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+TAboutBox::~TAboutBox()
+{
+    if (AboutBox == this)
+        AboutBox = nullptr;
+}
+
 void TAboutBox::showEvent(QShowEvent* event)
 {
     if (QScreen* shownOn = screen())

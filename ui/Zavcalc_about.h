@@ -10,6 +10,7 @@ class TAboutBox : public QDialog {
 
 public:
     explicit TAboutBox(QWidget* Owner = nullptr);
+    ~TAboutBox() override;
 
 protected:
     // Centres the box on the screen each time it is shown. Qt would otherwise centre

@@ -1,13 +1,9 @@
 #include "application.h"
 
+#include "errorbox.h"
 #include "formstyle.h"
 
-#include "errors.h"
-
-#include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QWidget>
 
 #include <stdexcept>
@@ -22,8 +18,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 TApplication::~TApplication()
 {
-    for (auto release = releaseForms_.rbegin(); release != releaseForms_.rend(); ++release)
-        (*release)();
+    while (!forms_.empty())
+        forms_.pop_back();
     if (Application == this)
         Application = nullptr;
 }
@@ -31,110 +27,54 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     InitFormResources();
-    setApplicationDisplayName(Title());
     setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.xpm")));
     setDesktopFileName(QStringLiteral("io.github.zavcalc.ZavCalc"));
 }
 
-void TApplication::AddForm(QWidget* form, std::function<void()> release)
+void TApplication::AddForm(std::unique_ptr<QWidget> form)
 {
-    if (!mainForm_) {
-        mainForm_ = form;
-        form->setAttribute(Qt::WA_QuitOnClose, true);
-    } else {
-        // Only the main window's closing ends the program.
-        form->setAttribute(Qt::WA_QuitOnClose, false);
-    }
-    releaseForms_.push_back(std::move(release));
+    // Only the main window's closing ends the program.
+    form->setAttribute(Qt::WA_QuitOnClose, forms_.empty());
+    forms_.push_back(std::move(form));
 }
 
 int TApplication::Run()
 {
-    if (!mainForm_)
+    if (forms_.empty())
         return 0;
-    mainForm_->show();
+    forms_.front()->show();
     return exec();
 }
 
 QString TApplication::TitleFromFileName(const QString& fileName)
 {
-    QString title = fileName.section(QLatin1Char('.'), 0, 0);
-    if (title.size() > 1)
-        title = title.left(1) + title.mid(1).toLower();
-    return title;
+    return ProgramTitle(fileName);
 }
 
 QString TApplication::Title() const
 {
-    return TitleFromFileName(QFileInfo(applicationFilePath()).fileName());
+    return ProgramTitle();
 }
 
 QString TApplication::ErrorBoxText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return ::ErrorBoxText(message);
 }
 
 void TApplication::ShowException(const std::exception& error)
 {
     QWidget* owner = activeWindow();
-    if (!owner)
-        owner = mainForm_;
-    // what() stops at a NUL, which a pasted text may hold; our own errors know their
-    // whole message.
-    const auto* ours = dynamic_cast<const calc::Exception*>(&error);
-    const QString message =
-        ours ? QString::fromStdString(ours->message()) : QString::fromUtf8(error.what());
-    QMessageBox box(QMessageBox::Critical, Title(), ErrorBoxText(message), QMessageBox::Ok, owner);
-    // A message quotes what the user typed, which may look like markup.
-    box.setTextFormat(Qt::PlainText);
-    // The plain caption, without the "&" mnemonic Qt's own button text carries.
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    box.exec();
+    ShowErrorBox(owner ? owner : MainForm(), error);
 }
 
-void TApplication::ShowCurrentException() noexcept
+bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
-        throw;
+        return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {
         ShowException(std::runtime_error("Unknown exception"));
     }
-}
-
-void TApplication::Handle(const std::function<void()>& handler) noexcept
-{
-    try {
-        handler();
-    } catch (...) {
-        if (eventDepth_ > 0)
-            held_ = std::current_exception();
-        else
-            ShowCurrentException();
-    }
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event)
-{
-    bool result = false;
-    try {
-        ++eventDepth_;
-        try {
-            result = QApplication::notify(receiver, event);
-        } catch (...) {
-            --eventDepth_;
-            throw;
-        }
-        --eventDepth_;
-        if (held_) {
-            std::exception_ptr held = std::exchange(held_, nullptr);
-            std::rethrow_exception(held);
-        }
-    } catch (...) {
-        ShowCurrentException();
-    }
-    return result;
+    return false;
 }

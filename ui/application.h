@@ -1,12 +1,10 @@
-// The application object: start-up, the event loop, and the one place where errors
-// raised by the window's handlers are shown.
+// The application object: start-up, the event loop, and the windows it owns.
 #pragma once
 
 #include <QApplication>
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,51 +15,44 @@ class TApplication : public QApplication {
 
 public:
     TApplication(int& argc, char** argv);
+    // Destroys the windows, newest first, while the application still exists.
     ~TApplication() override;
 
-    // Names the application after its program file and gives it its icon.
+    // Gives the application its icon and its desktop file name. (No display name:
+    // X11 desktops would append it to every window title.)
     void Initialize();
 
-    // Creates a form owned by the application and stores it in `reference`. The first
-    // form created is the main window: the loop ends when it closes. Forms are
-    // destroyed, newest first, when the application is.
+    // Creates a window owned by the application and stores it in `reference`. The
+    // first window created is the main window: the loop ends when it closes. A window
+    // that shows its own errors is given ShowException to show them with.
     template <class Form>
     void CreateForm(Form*& reference);
 
-    // Shows the main window and runs the event loop until it closes.
+    // Shows the main window and runs the event loop until it closes; returns the
+    // loop's exit code.
     int Run();
 
-    // The error box: the message (with a full stop added when it needs one), the
-    // application's title as caption, an error icon and an "OK" button.
+    // The error box (see errorbox.h), over the active window.
     void ShowException(const std::exception& error);
 
-    // The program file's name up to its first full stop, every letter after the first
-    // in lower case: "ZAV_CALC.EXE" gives "Zav_calc".
+    // The error boxes' caption: the program file's name up to its first full stop,
+    // every letter after the first in lower case: "ZAV_CALC.EXE" gives "Zav_calc".
     QString Title() const;
-
     static QString TitleFromFileName(const QString& fileName);
     // A message as the error box shows it: a full stop is added when the last
     // character sorts above ".", so "...value" ends "...value." but "Done!" stays.
     static QString ErrorBoxText(const QString& message);
 
-    // Runs one of our event handlers. Qt's signal and event code is not written to
-    // have exceptions pass through it, so an exception leaving `handler` is held here
-    // and rethrown from notify() once Qt has finished with the event; notify() then
-    // shows it. Outside any event (a handler called directly) it is shown at once.
-    void Handle(const std::function<void()>& handler) noexcept;
-
+    // Our handlers catch and show their own errors. An exception thrown from any other
+    // event handler ends here instead of in Qt's event code, and is shown the same way.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    QWidget* MainForm() const { return mainForm_; }
+    QWidget* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
 private:
-    void AddForm(QWidget* form, std::function<void()> release);
-    void ShowCurrentException() noexcept;
+    void AddForm(std::unique_ptr<QWidget> form);
 
-    QWidget* mainForm_ = nullptr;
-    std::vector<std::function<void()>> releaseForms_;
-    std::exception_ptr held_;
-    int eventDepth_ = 0;
+    std::vector<std::unique_ptr<QWidget>> forms_;
 };
 
 // The one application object, set while it exists.
@@ -71,11 +62,8 @@ template <class Form>
 void TApplication::CreateForm(Form*& reference)
 {
     auto form = std::make_unique<Form>(nullptr);
+    if constexpr (requires(Form& f) { f.SetErrorPresenter([](const std::exception&) {}); })
+        form->SetErrorPresenter([this](const std::exception& error) { ShowException(error); });
     reference = form.get();
-    Form* created = form.release();
-    AddForm(created, [&reference, created] {
-        if (reference == created)
-            reference = nullptr;
-        delete created;
-    });
+    AddForm(std::move(form));
 }

@@ -11,8 +11,8 @@ class QWidget;
 QFont FormFont(int pixelSize = 11);
 
 // Widens every label under `root` whose text would not fit its designed width, keeping
-// its left edge. Fallback fonts run a little wider than the original; a caption that
-// is cut off is worse than one a few pixels longer than designed.
+// its left edge. Fallback fonts run a little wider than the design font; a caption
+// that is cut off is worse than one a few pixels longer than designed.
 void GrowLabelsToFit(QWidget* root);
 
 // Gives the window's group frames their caption on the frame line, and narrows the

@@ -1,19 +1,25 @@
 #include "zavcalc.h"
 
 #include "Zavcalc_about.h"
-#include "application.h"
+#include "errorbox.h"
 #include "formstyle.h"
 
 #include "position.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPalette>
+#include <QScreen>
 
 #include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -27,6 +33,8 @@ namespace {
 // less the classic Windows frame, title bar and menu bar.
 constexpr int kClientWidth = 636;
 constexpr int kClientHeight = 370;
+constexpr QPoint kDesignedPosition(234, 151);
+constexpr QSize kDesignedOuterSize(644, 416);
 
 // Disabled text on the greyed background, dark enough to read.
 const QColor kGreyedText(80, 80, 80);
@@ -73,16 +81,6 @@ calc::NumberFormat SystemNumberFormat()
     return calc::NumberFormat{QLocale::system().decimalPoint().toStdString()};
 }
 
-// Wires a control's signal to one of the window's handlers through the application,
-// which shows any error the handler raises.
-template <class Sender, class Signal>
-void ConnectHandler(Sender* sender, Signal signal, TForm1* form, void (TForm1::*handler)())
-{
-    QObject::connect(sender, signal, form, [form, handler] {
-        Application->Handle([form, handler] { (form->*handler)(); });
-    });
-}
-
 // As on Windows, Tab stops only at the selected option of a group (at the first one
 // while none is selected); the arrow keys move within the group. Otherwise Tab could
 // land on the style not in use, where a stray Space would reset every field.
@@ -96,45 +94,59 @@ void TabStopOnSelectedOption(QWidget* group)
                                                                    : Qt::ClickFocus);
 }
 
-// An option's handler runs only when the option becomes selected.
-void ConnectOption(QRadioButton* option, TForm1* form, void (TForm1::*handler)())
+// The options of `option`'s group in the order the arrow keys go through them: top to
+// bottom, then left to right.
+QList<QRadioButton*> OptionsInOrder(QWidget* group)
 {
-    QObject::connect(option, &QRadioButton::toggled, form, [option](bool) {
-        TabStopOnSelectedOption(option->parentWidget());
+    QList<QRadioButton*> options = group->findChildren<QRadioButton*>();
+    std::sort(options.begin(), options.end(), [](QRadioButton* a, QRadioButton* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
     });
-    QObject::connect(option, &QRadioButton::toggled, form, [form, handler](bool selected) {
-        if (selected)
-            Application->Handle([form, handler] { (form->*handler)(); });
-    });
+    return options;
 }
 
 }  // namespace
 
-TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
+TForm1::TForm1(QWidget* Owner)
+    : QMainWindow(Owner),
+      presentError_([this](const std::exception& error) {
+          QWidget* active = QApplication::activeWindow();
+          ShowErrorBox(active ? active : this, error);
+      })
 {
     InitFormResources();
     // The window font first, so the controls are laid out once, in it.
     setFont(FormFont(11));
     ui.setupUi(this);
+    // The window's own icon, so it has it wherever it is built.
+    setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.xpm")));
 
     ui.Label16->setFont(FormFont(19));
     ui.Label9->setFont(FormFont(13));
     GrowLabelsToFit(ui.centralwidget);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    move(234, 151);
+    KeepOnScreen();
     ApplyClassicControlStyle(this);
 
-    ConnectHandler(ui.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    ConnectOption(ui.ddmmss, this, &TForm1::ddmmssClick);
-    ConnectOption(ui.ddmmmm, this, &TForm1::ddmmmmClick);
-    ConnectHandler(ui.Reset_btn, &QPushButton::clicked, this, &TForm1::Reset_btnClick);
-    ConnectHandler(ui.Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    ConnectHandler(ui.Calcllbtn, &QPushButton::clicked, this, &TForm1::CalcllbtnClick);
-    ConnectHandler(ui.offcalc_btn, &QPushButton::clicked, this, &TForm1::offcalc_btnClick);
-    ConnectHandler(ui.About1, &QAction::triggered, this, &TForm1::About1Click);
+    ConnectHandler(ui.Button1, &TForm1::Button1Click);
+    ConnectOption(ui.ddmmss, &TForm1::ddmmssClick);
+    ConnectOption(ui.ddmmmm, &TForm1::ddmmmmClick);
+    ConnectHandler(ui.Reset_btn, &TForm1::Reset_btnClick);
+    ConnectHandler(ui.Exit1, &TForm1::Exit1Click);
+    ConnectHandler(ui.Calcllbtn, &TForm1::CalcllbtnClick);
+    ConnectHandler(ui.offcalc_btn, &TForm1::offcalc_btnClick);
+    ConnectHandler(ui.About1, &TForm1::About1Click);
     for (QRadioButton* unit : {ui.Feet_btn, ui.Metres_btn, ui.Miles_btn})
         connect(unit, &QRadioButton::toggled, this, [this] { TabStopOnSelectedOption(ui.RadioGroup1); });
     TabStopOnSelectedOption(ui.RadioGroup1);
+    for (QWidget* keyed : std::initializer_list<QWidget*>{
+             ui.Calcllbtn, ui.Reset_btn, ui.offcalc_btn, ui.Button1, ui.ddmmss, ui.ddmmmm,
+             ui.Feet_btn, ui.Metres_btn, ui.Miles_btn})
+        keyed->installEventFilter(this);
+    // A letter typed into a hemisphere picker is its text for the calculations, never
+    // a new item of its list.
+    for (QComboBox* picker : {ui.Lat_pickBox, ui.Lon_pickBox})
+        picker->setInsertPolicy(QComboBox::NoInsert);
     // Several result fields are narrower than a result with four decimals: the whole
     // text is one hover away.
     for (QLineEdit* field : {ui.zavlat1, ui.zavlon1, ui.zav_off_lat, ui.zav_off_long,
@@ -143,6 +155,117 @@ TForm1::TForm1(QWidget* Owner) : QMainWindow(Owner)
         connect(field, &QLineEdit::textChanged, field, &QWidget::setToolTip);
 
     ShowMinutesStyle();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::SetErrorPresenter(ErrorPresenter presenter)
+{
+    presentError_ = std::move(presenter);
+}
+
+// One path for every error a handler raises: caught here, shown, and the window goes
+// on as it was before the click.
+void TForm1::RunHandler(void (TForm1::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        presentError_(error);
+    } catch (...) {
+        presentError_(std::runtime_error("Unknown exception"));
+    }
+}
+
+void TForm1::ConnectHandler(QAbstractButton* button, void (TForm1::*handler)())
+{
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler(handler); });
+}
+
+void TForm1::ConnectHandler(QAction* action, void (TForm1::*handler)())
+{
+    connect(action, &QAction::triggered, this, [this, handler] { RunHandler(handler); });
+}
+
+// An option's handler runs only when the option becomes selected.
+void TForm1::ConnectOption(QRadioButton* option, void (TForm1::*handler)())
+{
+    connect(option, &QRadioButton::toggled, this, [this, option, handler](bool selected) {
+        TabStopOnSelectedOption(option->parentWidget());
+        if (selected)
+            RunHandler(handler);
+    });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+
+    // Enter and keypad Enter press the focused button, as Space does. (The window has no
+    // default button, so in a field Enter still presses nothing.)
+    if (auto* button = qobject_cast<QPushButton*>(watched);
+        button && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+
+    // Qt's arrow keys only move the focus while no option of the group is chosen; here
+    // they choose, as they do once one is.
+    auto* option = qobject_cast<QRadioButton*>(watched);
+    const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                       key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+    if (option && plain && arrow) {
+        const QList<QRadioButton*> options = OptionsInOrder(option->parentWidget());
+        const bool noneChosen = std::none_of(options.begin(), options.end(),
+                                             [](QRadioButton* o) { return o->isChecked(); });
+        if (noneChosen && options.size() > 1) {
+            const qsizetype at = options.indexOf(option);
+            const bool forward = key->key() == Qt::Key_Down || key->key() == Qt::Key_Right;
+            const qsizetype count = options.size();
+            QRadioButton* next = options[(at + (forward ? 1 : count - 1)) % count];
+            next->setFocus(Qt::OtherFocusReason);
+            next->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The designed position where the whole window fits on its screen; otherwise moved just
+// far enough to be on it (top-left corner first when it is larger than the screen).
+void TForm1::KeepOnScreen()
+{
+    QScreen* target = QGuiApplication::screenAt(kDesignedPosition);
+    if (!target)
+        target = QGuiApplication::primaryScreen();
+    if (!target) {
+        move(kDesignedPosition);
+        return;
+    }
+    const QRect available = target->availableGeometry();
+    const QSize outer = kDesignedOuterSize.expandedTo(frameGeometry().size());
+    const auto fit = [](int designed, int low, int length, int room) {
+        return std::max(low, std::min(designed, low + room - length));
+    };
+    move(fit(kDesignedPosition.x(), available.left(), outer.width(), available.width()),
+         fit(kDesignedPosition.y(), available.top(), outer.height(), available.height()));
+}
+
+TAboutBox* TForm1::AboutBoxToShow()
+{
+    if (AboutBox)
+        return AboutBox;
+    if (!ownAboutBox_)
+        ownAboutBox_ = std::make_unique<TAboutBox>(this);
+    return ownAboutBox_.get();
 }
 
 void TForm1::OpenSecondsFields()
@@ -185,7 +308,7 @@ void TForm1::Button1Click()
 
 void TForm1::Exit1Click()
 {
-    close();
+    Button1Click();
 }
 
 void TForm1::ddmmssClick()
@@ -207,22 +330,23 @@ void TForm1::Reset_btnClick()
 
 void TForm1::CalcllbtnClick()
 {
+    // The fields each style reads; the DD MM.MM style has no seconds.
+    struct StyleFields {
+        QLineEdit *latDegrees, *latMinutes, *latSeconds, *lonDegrees, *lonMinutes, *lonSeconds;
+    };
+    const bool seconds = ui.ddmmss->isChecked();
+    const StyleFields f = seconds ? StyleFields{ui.latd1, ui.latm1, ui.lats, ui.lond1, ui.lonm1, ui.lons}
+                                  : StyleFields{ui.latd2, ui.latm2, nullptr, ui.lond2, ui.lonm2, nullptr};
+    const auto read = [](const QLineEdit* field) { return field ? Text(field) : std::string(); };
+
     calc::PositionEntry entry;
-    if (ui.ddmmss->isChecked()) {
-        entry.style = calc::DegreesStyle::ddmmss;
-        entry.latDegrees = Text(ui.latd1);
-        entry.latMinutes = Text(ui.latm1);
-        entry.latSeconds = Text(ui.lats);
-        entry.lonDegrees = Text(ui.lond1);
-        entry.lonMinutes = Text(ui.lonm1);
-        entry.lonSeconds = Text(ui.lons);
-    } else {
-        entry.style = calc::DegreesStyle::ddmmmm;
-        entry.latDegrees = Text(ui.latd2);
-        entry.latMinutes = Text(ui.latm2);
-        entry.lonDegrees = Text(ui.lond2);
-        entry.lonMinutes = Text(ui.lonm2);
-    }
+    entry.style = seconds ? calc::DegreesStyle::ddmmss : calc::DegreesStyle::ddmmmm;
+    entry.latDegrees = read(f.latDegrees);
+    entry.latMinutes = read(f.latMinutes);
+    entry.latSeconds = read(f.latSeconds);
+    entry.lonDegrees = read(f.lonDegrees);
+    entry.lonMinutes = read(f.lonMinutes);
+    entry.lonSeconds = read(f.lonSeconds);
     entry.latHemisphere = ui.Lat_pickBox->currentText().toStdString();
     entry.lonHemisphere = ui.Lon_pickBox->currentText().toStdString();
 
@@ -262,5 +386,5 @@ void TForm1::offcalc_btnClick()
 
 void TForm1::About1Click()
 {
-    AboutBox->exec();
+    AboutBoxToShow()->exec();
 }

@@ -6,20 +6,32 @@
 #include <QColor>
 #include <QMainWindow>
 
+#include <exception>
+#include <functional>
+#include <memory>
+
 class QLineEdit;
+class TAboutBox;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* Owner = nullptr);
+    ~TForm1() override;
 
     // Background of a field that cannot be typed into: the classic Windows colour of
     // inactive title-bar text, which the design uses for it.
     static const QColor GreyedColour;
     static const QColor OpenColour;
 
-    // The event handlers, one per control and event.
+    // Who shows an error that one of the handlers below raises. By default the error
+    // box (errorbox.h); the application supplies its own, which shows the same box.
+    using ErrorPresenter = std::function<void(const std::exception&)>;
+    void SetErrorPresenter(ErrorPresenter presenter);
+
+    // The event handlers, one per control and event. Called directly they may throw;
+    // from the controls, an error is caught and shown, and the window goes on.
     void Button1Click();
     void ddmmssClick();
     void ddmmmmClick();
@@ -29,13 +41,27 @@ public:
     void offcalc_btnClick();
     void About1Click();
 
+protected:
+    // Enter presses a focused button, and the arrow keys choose in an option group that
+    // has nothing chosen yet.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void RunHandler(void (TForm1::*handler)());
+    void ConnectHandler(QAbstractButton* button, void (TForm1::*handler)());
+    void ConnectHandler(QAction* action, void (TForm1::*handler)());
+    void ConnectOption(QRadioButton* option, void (TForm1::*handler)());
     void ResetFields();
     void ShowMinutesStyle();
     void OpenSecondsFields();
     void OpenMinutesFields();
+    void KeepOnScreen();
+    TAboutBox* AboutBoxToShow();
 
     Ui::TForm1 ui;
+    ErrorPresenter presentError_;
+    // The About box of a window built without the application's global one.
+    std::unique_ptr<TAboutBox> ownAboutBox_;
 };
 
 extern TForm1* Form1;

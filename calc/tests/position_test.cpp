@@ -1,4 +1,5 @@
 #include "errors.h"
+#include "known_answers.h"
 #include "position.h"
 
 #include <gtest/gtest.h>
@@ -45,52 +46,58 @@ PositionEntry dmm(const char* latD, const char* latM, const char* latH,
     return e;
 }
 
-OffsetEntry offset(const char* bearing, const char* distance, DistanceStyle unit, const char* latH)
+// In the entry's own order: distance, then bearing.
+OffsetEntry offset(const char* distance, const char* bearing, DistanceStyle unit, const char* latH)
 {
     return OffsetEntry{distance, bearing, unit, latH};
 }
 
 // ---------------------------------------------------------------------------
-// Conversion
+// The table of known answers (testing/known_answers.tsv), run in order with one
+// reference, as the window runs it.
 
-struct ConvertCase {
-    const char* name;
-    PositionEntry entry;
-    const char* latitude;
-    const char* longitude;
-};
+std::vector<std::string> texts(const PositionResult& r) { return {r.latitude, r.longitude}; }
 
-const std::vector<ConvertCase>& convertCases()
+// In the table's order: each coordinate's letter after its seconds.
+std::vector<std::string> texts(const OffsetResult& r)
 {
-    static const std::vector<ConvertCase> cases = {
-        {"Greenwich", dms("51", "28", "40", "N", "0", "0", "5.31", "W"), "185320.0000", "1295994.6900"},
-        {"Sydney", dmm("33", "56.32", "S", "151", "10.62", "E"), "-122179.2000", "544237.2000"},
-        {"single-precision minutes", dmm("0", "45.6789", "N", "0", "0", "E"), "2740.7341", "0.0000"},
-        {"76 minutes as typed", dms("12", "34", "56.78", "N", "98", "76", "54.32", "E"), "45296.7800", "357414.3200"},
-        {"terms keep their signs", dms("-10", "30", "0", "N", "0", "0", "0", "E"), "-34200.0000", "0.0000"},
-        {"0 W folds to 0", dms("0", "0", "0", "N", "0", "0", "0", "W"), "0.0000", "0.0000"},
-        {"180 W", dms("0", "0", "0", "N", "180", "0", "0", "W"), "0.0000", "648000.0000"},
-        {"zero south is not -0", dms("0", "0", "0", "S", "0", "0", "0", "E"), "0.0000", "0.0000"},
-        {"blank latitude is south", dmm("10", "0", " ", "0", "0", "E"), "-36000.0000", "0.0000"},
-        {"empty latitude is south", dmm("10", "0", "", "0", "0", "E"), "-36000.0000", "0.0000"},
-        {"lower-case n is south", dmm("10", "0", "n", "0", "0", "E"), "-36000.0000", "0.0000"},
-        {"lower-case w is east", dmm("0", "0", "N", "10", "0", "w"), "0.0000", "36000.0000"},
-        {"padded W is east", dmm("0", "0", "N", "10", "0", " W"), "0.0000", "36000.0000"},
-        {"only the display folds", dmm("0", "0", "N", "360", "0", "E"), "0.0000", "0.0000"},
-        {"beyond the circle is shown", dmm("0", "0", "N", "361", "0", "E"), "0.0000", "1299600.0000"},
-        {"negative longitude is shown", dmm("0", "0", "N", "-1", "0", "E"), "0.0000", "-3600.0000"},
-        {"blanks and exponents", dmm(" 5e1 ", "+.5", "N", "1E2", "0", "E"), "180030.0000", "360000.0000"},
-    };
-    return cases;
+    return {r.latitude,   r.longitude,  r.latDegrees, r.latMinutes, r.latSeconds,
+            r.latLetter,  r.lonDegrees, r.lonMinutes, r.lonSeconds, r.lonLetter};
 }
 
-TEST(ConvertPosition, ResultTexts)
+std::vector<std::string> run(const known_answers::Case& c, ReferencePosition& ref)
 {
-    for (const auto& c : convertCases()) {
-        ReferencePosition ref;
-        const PositionResult r = ConvertPosition(c.entry, ref);
-        EXPECT_EQ(r.latitude, c.latitude) << c.name;
-        EXPECT_EQ(r.longitude, c.longitude) << c.name;
+    const auto& f = c.command;
+    try {
+        if (c.isConvert()) {
+            const PositionEntry e = f[1] == "dms"
+                                        ? dms(f[2].c_str(), f[3].c_str(), f[4].c_str(), f[5].c_str(),
+                                              f[6].c_str(), f[7].c_str(), f[8].c_str(), f[9].c_str())
+                                        : dmm(f[2].c_str(), f[3].c_str(), f[4].c_str(),
+                                              f[5].c_str(), f[6].c_str(), f[7].c_str());
+            return texts(ConvertPosition(e, ref));
+        }
+        const DistanceStyle unit = f[1] == "ft"   ? DistanceStyle::feet
+                                   : f[1] == "m"  ? DistanceStyle::metres
+                                   : f[1] == "nm" ? DistanceStyle::nauticalMiles
+                                                  : DistanceStyle::none;
+        return texts(OffsetPosition(offset(f[3].c_str(), f[2].c_str(), unit, f[4].c_str()), ref));
+    } catch (const Exception& e) {
+        return {"ERROR: " + e.message()};
+    }
+}
+
+TEST(KnownAnswers, EveryCaseGivesItsTexts)
+{
+    ReferencePosition ref;
+    const auto cases = known_answers::load(ZAVCALC_KNOWN_ANSWERS);
+    for (const auto& c : cases) {
+        const ReferencePosition before = ref;
+        EXPECT_EQ(run(c, ref), c.expected) << c.where();
+        if (c.expectsError()) {
+            EXPECT_TRUE(sameBits(ref.latitude, before.latitude)) << c.where();
+            EXPECT_TRUE(sameBits(ref.longitude, before.longitude)) << c.where();
+        }
     }
 }
 
@@ -178,75 +185,12 @@ TEST(ConvertPosition, AcceptsTheRegionalSeparator)
 // ---------------------------------------------------------------------------
 // Offset
 
-struct OffsetCase {
-    const char* name;
-    PositionEntry from;       // converted first to set the reference
-    OffsetEntry entry;
-    OffsetResult expected;    // latitude, longitude, lat d/m/s, lon d/m/s, letters
-};
-
-const std::vector<OffsetCase>& offsetCases()
-{
-    const PositionEntry greenwich = dms("51", "28", "40", "N", "0", "0", "5.31", "W");
-    const PositionEntry sydney = dmm("33", "56.32", "S", "151", "10.62", "E");
-    const PositionEntry origin = dmm("0", "0", "N", "0", "0", "E");
-    using D = DistanceStyle;
-    static const std::vector<OffsetCase> cases = {
-        {"east across 360", greenwich, offset("90", "1", D::nauticalMiles, "N"),
-         {"185320.0000", "91.0263", "51", "28", "40.0058", "0", "1", "31.0263", "N", "E"}},
-        {"feet", greenwich, offset("45", "10000", D::feet, "N"),
-         {"185389.7803", "106.7534", "51", "29", "49.7827", "0", "1", "46.7534", "N", "E"}},
-        {"picker changed to S after the conversion", greenwich, offset("45", "10000", D::feet, "S"),
-         {"-185250.2197", "106.7058", "51", "27", "30.2151", "0", "1", "46.7058", "S", "E"}},
-        {"metres, south", sydney, offset("0", "5000", D::metres, "S"),
-         {"-122017.2129", "544237.2000", "33", "53", "37.2089", "151", "10", "37.2070", "S", "E"}},
-        {"200 degrees, south", sydney, offset("200", "3", D::nauticalMiles, "S"),
-         {"-122348.3447", "544162.9739", "33", "59", "8.3505", "151", "9", "22.9944", "S", "E"}},
-        {"nothing moves", origin, offset("0", "0", D::nauticalMiles, "N"),
-         {"0.0000", "0.0000", "0", "0", "0.0000", "0", "0", "0.0000", "N", "E"}},
-        {"180 degrees wraps to just below 360", origin, offset("180", "1", D::nauticalMiles, "N"),
-         {"-60.0000", "1296000.0000", "0", "1", "0.0000", "0", "0", "0.0000", "S", "W"}},
-        {"90 degrees ends a hair south", origin, offset("90", "1", D::nauticalMiles, "N"),
-         {"0.0000", "60.0000", "0", "0", "0.0000", "0", "1", "0.0000", "S", "E"}},
-        {"stored 360 is not folded", dms("0", "0", "0", "N", "0", "0", "0", "W"), offset("0", "0", D::nauticalMiles, "N"),
-         {"0.0000", "1296000.0000", "0", "0", "0.0000", "0", "0", "0.0000", "N", "W"}},
-        {"single-precision decomposition", dmm("0", "0", "N", "179", "59", "E"), offset("90", "60", D::nauticalMiles, "N"),
-         {"0.0000", "651540.0000", "0", "0", "0.0000", "179", "0", "59.9854", "S", "W"}},
-        {"crossing the equator", dmm("0", "0.6", "N", "0", "0", "E"), offset("180", "2", D::nauticalMiles, "N"),
-         {"-84.0000", "1296000.0000", "0", "1", "24.0000", "0", "0", "0.0000", "S", "W"}},
-    };
-    return cases;
-}
-
-void expectOffset(const OffsetResult& got, const OffsetResult& want, const std::string& name)
-{
-    EXPECT_EQ(got.latitude, want.latitude) << name;
-    EXPECT_EQ(got.longitude, want.longitude) << name;
-    EXPECT_EQ(got.latDegrees, want.latDegrees) << name;
-    EXPECT_EQ(got.latMinutes, want.latMinutes) << name;
-    EXPECT_EQ(got.latSeconds, want.latSeconds) << name;
-    EXPECT_EQ(got.lonDegrees, want.lonDegrees) << name;
-    EXPECT_EQ(got.lonMinutes, want.lonMinutes) << name;
-    EXPECT_EQ(got.lonSeconds, want.lonSeconds) << name;
-    EXPECT_EQ(got.latLetter, want.latLetter) << name;
-    EXPECT_EQ(got.lonLetter, want.lonLetter) << name;
-}
-
-TEST(OffsetPosition, ResultTexts)
-{
-    for (const auto& c : offsetCases()) {
-        ReferencePosition ref;
-        ConvertPosition(c.from, ref);
-        expectOffset(OffsetPosition(c.entry, ref), c.expected, c.name);
-    }
-}
-
 TEST(OffsetPosition, StartsFromTheReferenceEveryTime)
 {
     ReferencePosition ref;
     ConvertPosition(dms("51", "28", "40", "N", "0", "0", "5.31", "W"), ref);
     const ReferencePosition before = ref;
-    const OffsetEntry e = offset("45", "10000", DistanceStyle::feet, "N");
+    const OffsetEntry e = offset("10000", "45", DistanceStyle::feet, "N");
     const OffsetResult first = OffsetPosition(e, ref);
     const OffsetResult second = OffsetPosition(e, ref);
     EXPECT_EQ(first.latitude, second.latitude);
@@ -263,13 +207,13 @@ TEST(OffsetPosition, ReportsDistanceThenBearingThenUnit)
         OffsetEntry entry;
         const char* message;
     } cases[] = {
-        {"distance first", offset("brg", "dist", D::feet, "N"), "'dist' is not a valid floating point value"},
-        {"then bearing", offset("brg", "1", D::feet, "N"), "'brg' is not a valid floating point value"},
-        {"empty bearing", offset("", "1", D::metres, "N"), "'' is not a valid floating point value"},
-        {"bad number before missing unit", offset("0", "x", D::none, "N"), "'x' is not a valid floating point value"},
-        {"missing unit", offset("0", "1", D::none, "N"), "No distance unit is selected: choose Feet, Metres or Naut. Miles"},
-        {"distance beyond double", offset("x", "1e309", D::nauticalMiles, "N"), "Floating point overflow"},
-        {"bearing beyond double", offset("1e309", "1", D::nauticalMiles, "N"), "Floating point overflow"},
+        {"distance first", offset("dist", "brg", D::feet, "N"), "'dist' is not a valid floating point value"},
+        {"then bearing", offset("1", "brg", D::feet, "N"), "'brg' is not a valid floating point value"},
+        {"empty bearing", offset("1", "", D::metres, "N"), "'' is not a valid floating point value"},
+        {"bad number before missing unit", offset("x", "0", D::none, "N"), "'x' is not a valid floating point value"},
+        {"missing unit", offset("1", "0", D::none, "N"), "No distance unit is selected: choose Feet, Metres or Naut. Miles"},
+        {"distance beyond double", offset("1e309", "x", D::nauticalMiles, "N"), "Floating point overflow"},
+        {"bearing beyond double", offset("1", "1e309", D::nauticalMiles, "N"), "Floating point overflow"},
     };
     for (const auto& c : cases) {
         const ReferencePosition ref{10.0, 20.0};
@@ -293,9 +237,9 @@ TEST(OffsetPosition, ResultsBeyondTheRangesRaiseTheMathErrors)
     // A longitude beyond single precision once moved west of 180 (360 - newLon).
     EXPECT_THROW(OffsetPosition(offset("0", "0", D::nauticalMiles, "N"), ReferencePosition{0, 1e39}), EOverflow);
     // Arc-seconds beyond double.
-    EXPECT_THROW(OffsetPosition(offset("0", "1e308", D::nauticalMiles, "N"), ReferencePosition{0, 0}), EOverflow);
+    EXPECT_THROW(OffsetPosition(offset("1e308", "0", D::nauticalMiles, "N"), ReferencePosition{0, 0}), EOverflow);
     // A huge eastward move over a near-zero cosine overflows dLon.
-    EXPECT_THROW(OffsetPosition(offset("90", "1e307", D::nauticalMiles, "N"), ReferencePosition{90, 0}), EOverflow);
+    EXPECT_THROW(OffsetPosition(offset("1e307", "90", D::nauticalMiles, "N"), ReferencePosition{90, 0}), EOverflow);
 }
 
 TEST(OffsetPosition, NoRangeChecksOnTheInputs)
@@ -303,11 +247,11 @@ TEST(OffsetPosition, NoRangeChecksOnTheInputs)
     using D = DistanceStyle;
     const ReferencePosition ref{};
     // A negative distance is the same move as the opposite bearing, up to rounding.
-    const OffsetResult back = OffsetPosition(offset("0", "-1", D::nauticalMiles, "N"), ref);
+    const OffsetResult back = OffsetPosition(offset("-1", "0", D::nauticalMiles, "N"), ref);
     EXPECT_EQ(back.latitude, "-60.0000");
     EXPECT_EQ(back.latLetter, "S");
     // 450 degrees is 90 degrees.
-    const OffsetResult wrapped = OffsetPosition(offset("450", "1", D::nauticalMiles, "N"), ref);
+    const OffsetResult wrapped = OffsetPosition(offset("1", "450", D::nauticalMiles, "N"), ref);
     EXPECT_EQ(wrapped.longitude, "60.0000");
     EXPECT_EQ(wrapped.lonLetter, "E");
 }
@@ -317,10 +261,10 @@ TEST(OffsetPosition, AcceptsTheRegionalSeparator)
     ReferencePosition ref;
     const NumberFormat comma{","};
     ConvertPosition(dmm("33", "56,32", "S", "151", "10,62", "E"), ref, comma);
-    const OffsetResult r = OffsetPosition(offset("0", "5000,0", DistanceStyle::metres, "S"), ref, comma);
+    const OffsetResult r = OffsetPosition(offset("5000,0", "0", DistanceStyle::metres, "S"), ref, comma);
     EXPECT_EQ(r.latitude, "-122017,2129");
     EXPECT_EQ(r.latSeconds, "37,2089");
-    EXPECT_THROW(OffsetPosition(offset("0", "5000.0", DistanceStyle::metres, "S"), ref, comma), EConvertError);
+    EXPECT_THROW(OffsetPosition(offset("5000.0", "0", DistanceStyle::metres, "S"), ref, comma), EConvertError);
 }
 
 // ---------------------------------------------------------------------------

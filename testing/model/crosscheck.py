@@ -14,6 +14,7 @@ Exit status 1 on any mismatch (or if the CLI misbehaves), 0 otherwise.
 from __future__ import annotations
 
 import argparse
+import os
 import random
 import struct
 import subprocess
@@ -26,6 +27,9 @@ import numpy as np
 
 sys.dont_write_bytecode = True   # keep the source tree free of __pycache__
 import zavmodel as zm  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+import known_answers  # noqa: E402
 
 # ---------------------------------------------------------------------------
 # Text generators. Each takes the random source and the decimal separator.
@@ -401,32 +405,27 @@ def format_value(rng: random.Random) -> np.longdouble:
     return x * np.longdouble(sign)
 
 
-def fixed_cases() -> list[Case]:
-    """The documented examples, first, so a broken build fails loudly."""
+def fixed_cases(table: list) -> tuple[list[Case], list[str]]:
+    """The table of known answers first, so a broken build fails loudly, then the
+    fixed cases the table cannot hold (references set directly, no unit, separators).
+    Also returns the table cases where the model itself disagrees with the table."""
     cases = []
+    model_wrong = []
     ref = zm.Reference()
-    e = [b.encode() for b in ("51", "28", "40", "0", "0", "5.31")]
-    cases.append(conversion_case("ddmmss", e[0:3], b"N", e[3:6], b"W", b".", ref))
-    g = ref.copy()
-    for unit, dist, brg, h in (("nm", "1", "90", "N"), ("feet", "10000", "45", "N"),
-                               ("feet", "10000", "45", "S")):
-        cases.append(offset_case(unit, dist.encode(), brg.encode(), h.encode(), b".", g))
-    ref = zm.Reference()
-    cases.append(conversion_case("ddmmmm", [b"33", b"56.32", b"0"], b"S", [b"151", b"10.62", b"0"],
-                                 b"E", b".", ref))
-    s = ref.copy()
-    for unit, dist, brg in (("metres", "5000", "0"), ("nm", "3", "200")):
-        cases.append(offset_case(unit, dist.encode(), brg.encode(), b"S", b".", s))
-    z = zm.Reference()
-    for dist, brg in (("0", "0"), ("1", "180"), ("1", "90")):
-        cases.append(offset_case("nm", dist.encode(), brg.encode(), b"N", b".", z))
+    for k in table:
+        kind, a = known_answers.entry(k)
+        before = ref.copy()
+        if kind == "convert":
+            style, latd, latm, lats, lath, lond, lonm, lons, lonh = a
+            cases.append(conversion_case(style, [latd, latm, lats], lath, [lond, lonm, lons], lonh,
+                                         b".", ref))
+        else:
+            unit, dist, brg, lath = a
+            cases.append(offset_case(unit, dist, brg, lath, b".", ref))
+        got = known_answers.run_model(k, before)
+        if got != k.expected:
+            model_wrong.append(f"{k.where}: model {got!r}, table {k.expected!r}")
     for lat, lath, lon, lonh, style in (
-            (["0", "45.6789", "0"], "N", ["0", "0", "0"], "E", "ddmmmm"),
-            (["12", "34", "56.78"], "N", ["98", "76", "54.32"], "E", "ddmmss"),
-            (["-10", "30", "0"], "N", ["0", "0", "0"], "E", "ddmmss"),
-            (["0", "0", "0"], "N", ["0", "0", "0"], "W", "ddmmss"),
-            (["0", "0", "0"], "S", ["180", "0", "0"], "W", "ddmmss"),
-            (["1", "0", "0"], " ", ["1", "0", "0"], "w", "ddmmss"),
             (["1", "0", "x"], "N", ["2", "0", "y"], "E", "ddmmmm"),
             (["", "0", "0"], "N", ["0", "0", "0"], "E", "ddmmss"),
             (["a", "0", "b"], "N", ["0", "0", "0"], "E", "ddmmss"),
@@ -436,18 +435,12 @@ def fixed_cases() -> list[Case]:
                                      [t.encode() for t in lon], lonh.encode(), b".", r))
     r = zm.Reference()
     cases.append(conversion_case("ddmmmm", [b"1,5", b"0", b"0"], b"N", [b"0", b"0", b"0"], b"E", b",", r))
-    for lat, lon, dist, brg in ((["0", "0"], ["179", "59"], "60", "90"),
-                                (["0", "0.6"], ["0", "0"], "2", "180")):
-        r = zm.Reference()
-        zm.convert_position("ddmmmm", lat[0].encode(), lat[1].encode(), b"0", b"N",
-                            lon[0].encode(), lon[1].encode(), b"0", b"E", r, b".")
-        cases.append(offset_case("nm", dist.encode(), brg.encode(), b"N", b".", r))
     r = zm.Reference(0.0, 360.0)
     cases.append(offset_case("nm", b"0", b"0", b"N", b".", r))
     cases.append(offset_case("nm", b"d", b"b", b"N", b".", zm.Reference()))
     cases.append(offset_case("none", b"1", b"1", b"N", b".", zm.Reference()))
     cases.append(offset_case("none", b"x", b"1", b"N", b".", zm.Reference()))
-    return cases
+    return cases, model_wrong
 
 
 def _near_double_midpoint(x: np.ndarray, within: int) -> np.ndarray:
@@ -587,12 +580,16 @@ def main() -> int:
     ap.add_argument("--cases", type=int, default=100000, help="number of random cases")
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--show", type=int, default=40, help="mismatches to print in full")
+    ap.add_argument("--known-answers", default=known_answers.DEFAULT_PATH)
     args = ap.parse_args()
 
     zm.selftest()
     t0 = time.time()
     rng = random.Random(args.seed)
-    cases = fixed_cases() + random_cases(rng, args.cases)
+    fixed, model_wrong = fixed_cases(known_answers.load(args.known_answers))
+    for line in model_wrong:
+        print("MODEL DISAGREES WITH THE TABLE " + line)
+    cases = fixed + random_cases(rng, args.cases)
     t1 = time.time()
     proc = subprocess.run([args.cli], input="".join(c.request + "\n" for c in cases),
                           capture_output=True, text=True, check=False)
@@ -623,7 +620,7 @@ def main() -> int:
         print("mismatch kinds: " + ", ".join(f"{k}={v}" for k, v in sorted(bad_kinds.items())))
     print(f"model {t1 - t0:.1f}s, library {t2 - t1:.1f}s")
     print(f"{len(cases) - bad} passed, {bad} failed")
-    return 1 if bad else 0
+    return 1 if bad or model_wrong else 0
 
 
 if __name__ == "__main__":

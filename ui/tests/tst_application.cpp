@@ -7,11 +7,16 @@
 
 #include "errors.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -62,7 +67,6 @@ private slots:
                                      ? QStringLiteral("Tst_application")
                                      : QStringLiteral("tst_application");
         QCOMPARE(Application->Title(), expected);
-        QCOMPARE(QGuiApplication::applicationDisplayName(), expected);
         const SeenBox box = ReadMessageBox(
             [&] { Application->ShowException(calc::Exception("No distance unit")); });
         QCOMPARE(box.caption, expected);
@@ -124,43 +128,95 @@ private slots:
         QVERIFY(posted.seen);
     }
 
-    // An error raised in a click handler is shown once the click is over; the button
-    // is not left pressed and the next click works.
-    void errorFromAClickHandlerIsShown_data()
-    {
-        QTest::addColumn<bool>("standardError");
-        QTest::newRow("calc error") << false;
-        QTest::newRow("other std::exception") << true;
-    }
-
+    // An error raised in a window's click handler is shown by the application; the
+    // button is not left pressed and the next click works.
     void errorFromAClickHandlerIsShown()
     {
-        QFETCH(bool, standardError);
-        QPushButton button(QStringLiteral("Go"));
-        int clicks = 0;
-        QObject::connect(&button, &QPushButton::clicked, &button, [&] {
-            Application->Handle([&] {
-                ++clicks;
-                if (clicks == 1) {
-                    if (standardError)
-                        throw std::runtime_error("out of range");
-                    throw calc::EOverflow();
-                }
-            });
-        });
-        button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        TForm1 form;
+        form.SetErrorPresenter([](const std::exception& error) { Application->ShowException(error); });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* button = form.findChild<QPushButton*>("Calcllbtn");
+        form.findChild<QLineEdit*>("latd2")->setText(QStringLiteral("x"));
 
-        const SeenBox box = ReadMessageBox([&] { QTest::mouseClick(&button, Qt::LeftButton); });
+        const SeenBox box = ReadMessageBox([&] { QTest::mouseClick(button, Qt::LeftButton); });
         QVERIFY(box.seen);
-        QCOMPARE(box.text, standardError ? QStringLiteral("out of range.")
-                                         : QStringLiteral("Floating point overflow."));
-        QVERIFY(!button.isDown());
+        QCOMPARE(box.text, QStringLiteral("'x' is not a valid floating point value."));
+        QCOMPARE(box.caption, Application->Title());
+        QVERIFY(!button->isDown());
 
-        const bool again = WithModal([&] { QTest::mouseClick(&button, Qt::LeftButton); },
+        form.findChild<QLineEdit*>("latd2")->setText(QStringLiteral("1"));
+        const bool again = WithModal([&] { QTest::mouseClick(button, Qt::LeftButton); },
                                      [](QWidget* modal) { modal->close(); }, 500);
         QVERIFY(!again);
-        QCOMPARE(clicks, 2);
+        QCOMPARE(form.findChild<QLineEdit*>("zavlat1")->text(), QStringLiteral("3600.0000"));
+    }
+
+    // Errors that are not ours show their what().
+    void otherErrorsShowTheirText()
+    {
+        const SeenBox box = ReadMessageBox(
+            [&] { Application->ShowException(std::runtime_error("out of range")); });
+        QCOMPARE(box.text, QStringLiteral("out of range."));
+    }
+
+    // An error that arrives while a box is open is shown after it, not lost and not
+    // stacked on top of it.
+    void secondErrorWaitsForTheFirstBox()
+    {
+        QStringList shown;
+        int openAtOnce = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            const auto windows = QApplication::topLevelWidgets();
+            openAtOnce = std::max(openAtOnce, int(std::count_if(windows.begin(), windows.end(), [](QWidget* w) {
+                                      return qobject_cast<QMessageBox*>(w) && w->isVisible();
+                                  })));
+            shown << box->text();
+            if (shown.size() == 1)
+                Application->ShowException(calc::EOverflow());
+            box->accept();
+        });
+        poll.start(20);
+        ++ModalWatchers();
+        Application->ShowException(calc::EConvertError("'a' is not a valid floating point value"));
+        --ModalWatchers();
+        QCOMPARE(shown, (QStringList{"'a' is not a valid floating point value.",
+                                     "Floating point overflow."}));
+        QCOMPARE(openAtOnce, 1);
+    }
+
+    // A text too wide for the screen is shortened in the middle, keeping its closing
+    // quote and the reason in view; Ctrl+C still copies it whole.
+    void longTextIsShortenedButCopiedWhole()
+    {
+        const QString digits(10000, QLatin1Char('7'));
+        const QString message = "'" + digits + "' is not a valid floating point value";
+        QString shownText;
+        int boxWidth = 0;
+        const bool seen = WithModal(
+            [&] { Application->ShowException(calc::EConvertError(message.toStdString())); },
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                shownText = box->text();
+                boxWidth = box->frameGeometry().width();
+                QGuiApplication::clipboard()->clear();
+                // The shortcut works in the active window, which a slow machine may not
+                // have made the box yet.
+                QVERIFY(QTest::qWaitForWindowActive(box));
+                QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+                box->accept();
+            });
+        QVERIFY(seen);
+        QVERIFY2(shownText.contains(QChar(0x2026)), qPrintable(shownText.left(80)));
+        QVERIFY(shownText.startsWith("'777"));
+        QVERIFY(shownText.endsWith("7' is not a valid floating point value."));
+        QVERIFY(boxWidth <= QGuiApplication::primaryScreen()->availableGeometry().width());
+        QCOMPARE(QGuiApplication::clipboard()->text(), message + ".");
     }
 
     // Start-up as Zav_calc does it, and the loop ending when the main window closes

@@ -1,10 +1,11 @@
 // Drives the real main window and About box through their controls, by object name,
 // with mouse clicks and key presses.
 #include "Zavcalc_about.h"
-#include "application.h"
+#include "errorbox.h"
 #include "modalwatch.h"
 #include "zavcalc.h"
 
+#include "known_answers.h"
 #include "position.h"
 
 #include <QComboBox>
@@ -35,6 +36,11 @@ const QStringList kOffsetEntryFields{"off_brg", "off_dist"};
 const QStringList kOffsetResultFields{"zav_off_lat", "zav_off_long", "GoutLatd", "GoutLatm",
                                       "GoutLats",    "GoutLond",     "GoutLonm", "GoutLons",
                                       "GoutLatns",   "GoutLonew"};
+// The same fields in the order of the table of known answers: each coordinate's letter
+// after its seconds.
+const QStringList kTableOffsetFields{"zav_off_lat", "zav_off_long", "GoutLatd", "GoutLatm",
+                                     "GoutLats",    "GoutLatns",    "GoutLond", "GoutLonm",
+                                     "GoutLons",    "GoutLonew"};
 const QStringList kUnitOptions{"Feet_btn", "Metres_btn", "Miles_btn"};
 
 // Relative luminance contrast, as the WCAG defines it.
@@ -199,9 +205,7 @@ private slots:
         unexpected_ = std::make_unique<UnexpectedModalGuard>();
         calc::sharedReference() = {};
         form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
         about_ = std::make_unique<TAboutBox>();
-        AboutBox = about_.get();
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -209,7 +213,6 @@ private slots:
 
     void cleanup()
     {
-        Form1 = nullptr;
         AboutBox = nullptr;
         about_.reset();
         form_.reset();
@@ -524,45 +527,91 @@ private slots:
         QVERIFY(control<QRadioButton>("Metres_btn")->isChecked());
     }
 
-    void conversion_data()
+    // Types a command of the table of known answers into the window, as a user would:
+    // the style or unit chosen, each text typed into its field or picker.
+    void enterCommand(const QStringList& command)
     {
-        QTest::addColumn<QString>("style");
-        QTest::addColumn<Entries>("entries");
-        QTest::addColumn<QString>("latitude");
-        QTest::addColumn<QString>("longitude");
-        QTest::newRow("DD MM SS, west")
-            << "ddmmss"
-            << Entries{"latd1=51", "latm1=28", "lats=40", "Lat_pickBox=N",
-                       "lond1=0", "lonm1=0", "lons=5.31", "Lon_pickBox=W"}
-            << "185320.0000" << "1295994.6900";
-        QTest::newRow("DD MM.MM, south and east")
-            << "ddmmmm"
-            << Entries{"latd2=33", "latm2=56.32", "Lat_pickBox=S", "lond2=151", "lonm2=10.62"}
-            << "-122179.2000" << "544237.2000";
-        QTest::newRow("single-precision minutes")
-            << "ddmmmm" << Entries{"latd2=0", "latm2=45.6789"} << "2740.7341" << "0.0000";
-        QTest::newRow("76 minutes as typed")
-            << "ddmmss"
-            << Entries{"latd1=12", "latm1=34", "lats=56.78", "lond1=98", "lonm1=76", "lons=54.32"}
-            << "45296.7800" << "357414.3200";
-        QTest::newRow("blank picker item is south for the conversion")
-            << "ddmmmm" << Entries{"latd2=10", "Lat_pickBox= "} << "-36000.0000" << "0.0000";
-        QTest::newRow("lower-case w is east")
-            << "ddmmmm" << Entries{"lond2=10", "Lon_pickBox=w"} << "0.0000" << "36000.0000";
-        QTest::newRow("empty longitude picker is east")
-            << "ddmmmm" << Entries{"lond2=10", "Lon_pickBox="} << "0.0000" << "36000.0000";
+        const QString kind = command.value(0), form = command.value(1);
+        QStringList names;
+        if (kind == "convert" && form == "dms") {
+            selectStyle("ddmmss");
+            names = {"latd1", "latm1", "lats", "Lat_pickBox", "lond1", "lonm1", "lons", "Lon_pickBox"};
+        } else if (kind == "convert") {
+            selectStyle("ddmmmm");
+            names = {"latd2", "latm2", "Lat_pickBox", "lond2", "lonm2", "Lon_pickBox"};
+        } else {
+            click(form == "ft" ? "Feet_btn" : form == "m" ? "Metres_btn" : "Miles_btn");
+            names = {"off_brg", "off_dist", "Lat_pickBox"};
+        }
+        QCOMPARE(command.size(), names.size() + 2);
+        Entries entries;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            entries << names[i] + "=" + command[i + 2];
+        typeAll(entries);
     }
 
-    void conversion()
+    // Every case of the table of known answers, typed into a fresh window. An offset
+    // first converts the position it starts from (the last successful conversion above
+    // it in the table), so each row stands alone.
+    void knownAnswers_data()
     {
-        QFETCH(QString, style);
-        QFETCH(Entries, entries);
-        QFETCH(QString, latitude);
-        QFETCH(QString, longitude);
-        selectStyle(style);
-        typeAll(entries);
-        click("Calcllbtn");
-        QCOMPARE(texts({"zavlat1", "zavlon1"}), Local({latitude, longitude}));
+        QTest::addColumn<QStringList>("from");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QStringList>("expected");
+        QStringList from;
+        for (const auto& c : known_answers::load(ZAVCALC_KNOWN_ANSWERS)) {
+            const auto list = [](const std::vector<std::string>& texts) {
+                QStringList out;
+                for (const std::string& t : texts)
+                    out << QString::fromStdString(t);
+                return out;
+            };
+            QTest::newRow(c.where().c_str()) << from << list(c.command) << list(c.expected);
+            if (c.isConvert() && !c.expectsError())
+                from = list(c.command);
+        }
+    }
+
+    void knownAnswers()
+    {
+        QFETCH(QStringList, from);
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, expected);
+        if (!from.isEmpty()) {
+            enterCommand(from);
+            click("Calcllbtn");
+        }
+        const bool convert = command.first() == "convert";
+        const QStringList results = convert ? QStringList{"zavlat1", "zavlon1"} : kTableOffsetFields;
+        const QString button = convert ? "Calcllbtn" : "offcalc_btn";
+        enterCommand(command);
+        const QStringList before = texts({"zavlat1", "zavlon1"}) + texts(kOffsetResultFields);
+
+        if (expected.size() == 1 && expected.first().startsWith("ERROR: ")) {
+            const QString message = expected.first().mid(7);
+            const SeenBox box = ReadMessageBox([&] { click(button); });
+            QVERIFY(box.seen);
+            // The box adds a full stop after a message ending in a letter.
+            QVERIFY(message.back().isLetter());
+            QCOMPARE(box.text, message + ".");
+            QCOMPARE(texts({"zavlat1", "zavlon1"}) + texts(kOffsetResultFields), before);
+            return;
+        }
+        click(button);
+        QCOMPARE(texts(results), Local(expected));
+        // A result wider than its field shows its beginning, where it is read from, and
+        // the whole text on hover.
+        for (const QString& name : results) {
+            QCOMPARE(field(name)->cursorPosition(), 0);
+            QCOMPARE(field(name)->toolTip(), field(name)->text());
+        }
+        if (!convert) {
+            // The conversion's results stay, and offsets do not accumulate: the same
+            // click again gives the same results.
+            QCOMPARE(texts({"zavlat1", "zavlon1"}), before.mid(0, 2));
+            click("offcalc_btn");
+            QCOMPARE(texts(results), Local(expected));
+        }
     }
 
     // Whatever is in the fields of the style not selected is never read.
@@ -580,65 +629,6 @@ private slots:
             field(name)->setText(QStringLiteral("junk"));
         click("Calcllbtn");
         QCOMPARE(texts({"zavlat1", "zavlon1"}), Local({"10800.0000", "14400.0000"}));
-    }
-
-    void offset_data()
-    {
-        QTest::addColumn<QString>("style");
-        QTest::addColumn<Entries>("position");
-        QTest::addColumn<QString>("unit");
-        QTest::addColumn<Entries>("offset");
-        QTest::addColumn<QStringList>("results");
-        const Entries greenwich{"latd1=51", "latm1=28", "lats=40", "Lat_pickBox=N",
-                                "lond1=0", "lonm1=0", "lons=5.31", "Lon_pickBox=W"};
-        const Entries sydney{"latd2=33", "latm2=56.32", "Lat_pickBox=S", "lond2=151",
-                             "lonm2=10.62"};
-        QTest::newRow("typical use: 1 nautical mile east across 0")
-            << "ddmmss" << greenwich << "Miles_btn" << Entries{"off_brg=90", "off_dist=1"}
-            << QStringList{"185320.0000", "91.0263", "51", "28", "40.0058", "0", "1", "31.0263", "N", "E"};
-        QTest::newRow("feet")
-            << "ddmmss" << greenwich << "Feet_btn" << Entries{"off_brg=45", "off_dist=10000"}
-            << QStringList{"185389.7803", "106.7534", "51", "29", "49.7827", "0", "1", "46.7534", "N", "E"};
-        QTest::newRow("picker changed to S after the conversion")
-            << "ddmmss" << greenwich << "Feet_btn"
-            << Entries{"off_brg=45", "off_dist=10000", "Lat_pickBox=S"}
-            << QStringList{"-185250.2197", "106.7058", "51", "27", "30.2151", "0", "1", "46.7058", "S", "E"};
-        QTest::newRow("metres")
-            << "ddmmmm" << sydney << "Metres_btn" << Entries{"off_brg=0", "off_dist=5000"}
-            << QStringList{"-122017.2129", "544237.2000", "33", "53", "37.2089", "151", "10", "37.2070", "S", "E"};
-        QTest::newRow("no conversion yet: from 0 N, 0 E")
-            << "" << Entries{} << "Miles_btn" << Entries{"off_brg=180", "off_dist=1"}
-            << QStringList{"-60.0000", "1296000.0000", "0", "1", "0.0000", "0", "0", "0.0000", "S", "W"};
-    }
-
-    void offset()
-    {
-        QFETCH(QString, style);
-        QFETCH(Entries, position);
-        QFETCH(QString, unit);
-        QFETCH(Entries, offset);
-        QFETCH(QStringList, results);
-        if (!style.isEmpty()) {
-            selectStyle(style);
-            typeAll(position);
-            click("Calcllbtn");
-        }
-        const QStringList converted = texts({"zavlat1", "zavlon1"});
-        click(unit);
-        typeAll(offset);
-        click("offcalc_btn");
-        QCOMPARE(texts(kOffsetResultFields), Local(results));
-        QCOMPARE(texts({"zavlat1", "zavlon1"}), converted);
-        // A result wider than its field shows its beginning, where it is read from,
-        // and the whole text on hover.
-        for (const QString& name : kOffsetResultFields) {
-            QCOMPARE(field(name)->cursorPosition(), 0);
-            QCOMPARE(field(name)->toolTip(), field(name)->text());
-        }
-
-        // Offsets do not accumulate: the same click again gives the same results.
-        click("offcalc_btn");
-        QCOMPARE(texts(kOffsetResultFields), Local(results));
     }
 
     // The typical use with the keyboard alone: Tab between controls, arrows within an
@@ -737,7 +727,7 @@ private slots:
         const SeenBox box = ReadMessageBox([&] { click(button); });
         QVERIFY2(box.seen, "no error box appeared");
         QCOMPARE(box.text, message);
-        QCOMPARE(box.caption, Application->Title());
+        QCOMPARE(box.caption, ProgramTitle());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
         QVERIFY(box.modal);
@@ -773,15 +763,21 @@ private slots:
     void enterAndEscPressNothing_data()
     {
         QTest::addColumn<QString>("focus");
-        QTest::newRow("in an entry field") << "latd2";
-        QTest::newRow("in the distance field") << "off_dist";
-        QTest::newRow("on a Calculate button") << "Calcllbtn";
-        QTest::newRow("on the Exit button") << "Button1";
+        QTest::addColumn<QList<int>>("keys");
+        const QList<int> all{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+        QTest::newRow("in an entry field") << "latd2" << all;
+        QTest::newRow("in the distance field") << "off_dist" << all;
+        QTest::newRow("in a hemisphere picker") << "Lat_pickBox" << all;
+        QTest::newRow("Esc on a Calculate button") << "Calcllbtn" << QList<int>{Qt::Key_Escape};
+        QTest::newRow("Esc on the Exit button") << "Button1" << QList<int>{Qt::Key_Escape};
     }
 
+    // The window has no default or cancel button: Enter in a field and Esc anywhere
+    // press nothing.
     void enterAndEscPressNothing()
     {
         QFETCH(QString, focus);
+        QFETCH(QList<int>, keys);
         // Bad texts, so that a Calculate pressed by mistake would show an error box.
         click("Miles_btn");
         typeAll({"latd2=x", "off_dist=y"});
@@ -791,14 +787,122 @@ private slots:
         const QStringList before = look();
         const bool boxOpened = WithModal(
             [&] {
-                for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-                    QTest::keyClick(target, key);
+                for (int key : keys)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
                 QTest::qWait(50);
             },
             [](QWidget* modal) { modal->close(); });
         QVERIFY(!boxOpened);
         QCOMPARE(look(), before);
         QVERIFY(form_->isVisible());
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return on Calculate") << "Calcllbtn" << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter on Calculate")
+            << "Calcllbtn" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Return on the offset's Calculate") << "offcalc_btn" << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Return on Reset") << "Reset_btn" << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad Enter on Exit")
+            << "Button1" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+
+    // Enter or keypad Enter on a focused button presses it, as Space does.
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        click("Miles_btn");
+        typeAll({"latd2=51", "latm2=30", "off_brg=90", "off_dist=1"});
+        QWidget* target = control(button);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        if (button == "Calcllbtn")
+            QCOMPARE(text("zavlat1"), Local("185400.0000"));
+        else if (button == "offcalc_btn")
+            QCOMPARE(text("zav_off_long"), Local("60.0000"));
+        else if (button == "Reset_btn")
+            QCOMPARE(text("latd2"), QStringLiteral("0"));
+        else
+            QTRY_VERIFY(!form_->isVisible());
+    }
+
+    // A letter typed into a hemisphere picker and confirmed with Enter is the picker's
+    // text, not a new item: the lists stay as designed.
+    void pickerListsStayAsDesigned()
+    {
+        for (const auto& [name, items] : {std::pair{QStringLiteral("Lat_pickBox"), QStringList{"N", "S", " "}},
+                                          std::pair{QStringLiteral("Lon_pickBox"), QStringList{"E", "W", ""}}}) {
+            auto* picker = control<QComboBox>(name);
+            pick(name, "Q");
+            QTest::keyClick(picker->lineEdit(), Qt::Key_Return);
+            pick(name, "x");
+            QTest::keyClick(picker->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+            QStringList listed;
+            for (int i = 0; i < picker->count(); ++i)
+                listed << picker->itemText(i);
+            QCOMPARE(listed, items);
+            QCOMPARE(picker->currentText(), QStringLiteral("x"));
+        }
+    }
+
+    // With no unit chosen yet (as at start) the arrow keys choose, as they do once one
+    // is; Tab alone chooses nothing.
+    void arrowsChooseInAGroupWithNothingChosen()
+    {
+        auto* feet = control<QRadioButton>("Feet_btn");
+        auto* metres = control<QRadioButton>("Metres_btn");
+        auto* miles = control<QRadioButton>("Miles_btn");
+        feet->setFocus();
+        QTRY_VERIFY(feet->hasFocus());
+        QVERIFY(!feet->isChecked() && !metres->isChecked() && !miles->isChecked());
+        QTest::keyClick(feet, Qt::Key_Down);
+        QVERIFY(metres->isChecked());
+        QVERIFY(metres->hasFocus());
+        QTest::keyClick(metres, Qt::Key_Down);
+        QVERIFY(miles->isChecked());
+        QTest::keyClick(miles, Qt::Key_Up);
+        QVERIFY(metres->isChecked());
+        QVERIFY(!miles->isChecked());
+        // The style group is untouched by all this.
+        QVERIFY(control<QRadioButton>("ddmmmm")->isChecked());
+    }
+
+    // Up from the first option wraps to the last, as in a chosen group.
+    void arrowUpFromTheFirstOptionWraps()
+    {
+        auto* feet = control<QRadioButton>("Feet_btn");
+        feet->setFocus();
+        QTRY_VERIFY(feet->hasFocus());
+        QTest::keyClick(feet, Qt::Key_Up);
+        QVERIFY(control<QRadioButton>("Miles_btn")->isChecked());
+    }
+
+    // At the designed position where the window fits its screen, moved onto the screen
+    // where it does not (a small or scaled screen).
+    void keptOnScreen()
+    {
+        const QRect available = form_->screen()->availableGeometry();
+        const QRect designed(QPoint(234, 151), QSize(644, 416));
+        if (available.contains(designed)) {
+            QCOMPARE(form_->pos(), designed.topLeft());
+            return;
+        }
+        const QRect frame = form_->frameGeometry();
+        QVERIFY2(frame.left() >= available.left() && frame.top() >= available.top(),
+                 qPrintable(QStringLiteral("frame at %1,%2").arg(frame.left()).arg(frame.top())));
+        if (designed.width() <= available.width())
+            QVERIFY(frame.left() + designed.width() <= available.right() + 1);
+        else
+            QCOMPARE(frame.left(), available.left());
+        if (designed.height() <= available.height())
+            QVERIFY(frame.top() + designed.height() <= available.bottom() + 1);
     }
 
     void tabOrder_data()
@@ -912,9 +1016,11 @@ private slots:
     void aboutBox_data()
     {
         QTest::addColumn<QString>("closeBy");
-        QTest::newRow("OK clicked") << "click";
-        QTest::newRow("Enter, OK being the default") << "enter";
-        QTest::newRow("close box") << "close";
+        QTest::addColumn<bool>("global");
+        QTest::newRow("OK clicked") << "click" << true;
+        QTest::newRow("Enter, OK being the default") << "enter" << true;
+        QTest::newRow("close box") << "close" << true;
+        QTest::newRow("the window's own, without the global one") << "click" << false;
     }
 
     // Help > About, from the keyboard, shows the About box modally; it closes again
@@ -922,6 +1028,8 @@ private slots:
     void aboutBox()
     {
         QFETCH(QString, closeBy);
+        QFETCH(bool, global);
+        AboutBox = global ? about_.get() : nullptr;
         typeAll({"latd2=5"});
         const QStringList before = look();
         bool wasModal = false, wasAboutBox = false;
@@ -934,7 +1042,7 @@ private slots:
                 QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
             },
             [&](QWidget* modal) {
-                wasAboutBox = modal == AboutBox;
+                wasAboutBox = global ? modal == about_.get() : qobject_cast<TAboutBox*>(modal) != nullptr;
                 wasModal = modal->isModal();
                 caption = modal->windowTitle();
                 offCentre = modal->frameGeometry().center() -
@@ -953,7 +1061,7 @@ private slots:
         QCOMPARE(caption, QStringLiteral("About ZavCalc"));
         // Within a window frame's width of the centre (the main window is far off it).
         QVERIFY2(offCentre.manhattanLength() <= 10, "not centred on the screen");
-        QVERIFY(!AboutBox->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(look(), before);
     }
 
@@ -1057,10 +1165,11 @@ private slots:
     }
 };
 
+// A plain QApplication: the windows must work wherever they are built, without the
+// program's application object or its globals.
 int main(int argc, char* argv[])
 {
-    TApplication app(argc, argv);
-    app.Initialize();
+    QApplication app(argc, argv);
     WindowsTest test;
     return QTest::qExec(&test, argc, argv);
 }
