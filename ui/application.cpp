@@ -28,7 +28,7 @@ void TApplication::Initialize()
 {
     InitFormResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.xpm")));
-    setDesktopFileName(QStringLiteral("zavcalc"));
+    setDesktopFileName(QStringLiteral("io.github.zavcalc.ZavCalc"));
 }
 
 void TApplication::AddForm(std::unique_ptr<QWidget> form)

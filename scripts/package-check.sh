@@ -1,0 +1,272 @@
+#!/usr/bin/env bash
+# Checks the Debian package `scripts/dev package` made, offline, as a distribution and a
+# software centre would, then runs the programs it holds:
+#  - lintian: no error or warning (initial-upload-closes-no-bugs aside: it is about
+#    uploads to Debian's archive) and no hardening tag at any level;
+#  - the control fields, and apt accepting the package with the libraries installed;
+#  - the files: programs, compressed manual pages, desktop entry, metainfo, icons,
+#    copyright and changelog;
+#  - desktop-file-validate and `appstreamcli validate` on the packaged desktop entry and
+#    metainfo, one id throughout, and `appstreamcli compose` finding the icon;
+#  - every icon is its drawing pixel for pixel (scripts/package_check.py);
+#  - the hardening the `package` preset asks for, in the packaged binaries;
+#  - from the package unpacked with dpkg-deb -x: zavcalc-cli answers the known answers,
+#    and Zav_calc starts on the offscreen platform and stays up, and on a virtual X
+#    server closes cleanly from its own File > Exit.
+#   scripts/package-check.sh [PACKAGE.deb]     (default: the one in build/package/)
+# Needs lintian, desktop-file-utils, appstream, appstream-compose, dpkg-dev, binutils,
+# python3, xvfb, xauth and xdotool (scripts/dev test installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+if [ "${1:-}" = "--close-under-x" ]; then
+  # Runs inside xvfb-run: start Zav_calc on X, check its window and that it stays up,
+  # then close it as a user would, Alt+F then X (File > Exit).
+  app=$2 wmclass=$3
+  QT_QPA_PLATFORM=xcb "$app" >"$4" 2>&1 &
+  pid=$!
+  window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1) || true
+  if [ -z "$window" ]; then
+    echo "FAIL: Zav_calc showed no window on X within 15 s"
+    kill "$pid" 2>/dev/null || true
+    exit 1
+  fi
+  status=0
+  # The desktop entry's StartupWMClass is how docks tie the window to the entry.
+  if ! grep -qx "$window" <<<"$(xdotool search --class "^${wmclass}\$")"; then
+    echo "FAIL: the window's WM_CLASS is not the desktop entry's StartupWMClass ($wmclass)"
+    status=1
+  fi
+  sleep 2
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: Zav_calc ended by itself after showing its window"
+    exit 1
+  fi
+  xdotool windowfocus --sync "$window" || true
+  xdotool key alt+f
+  sleep 0.5
+  xdotool key x
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: Zav_calc still runs 5 s after File > Exit"
+    kill "$pid"
+    exit 1
+  fi
+  wait "$pid" && exit "$status"
+  echo "FAIL: Zav_calc exited with status $? after File > Exit"
+  exit 1
+fi
+
+deb=${1:-}
+if [ -z "$deb" ]; then
+  debs=(build/package/zavcalc_*.deb)
+  if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "package-check: expected one build/package/zavcalc_*.deb; run scripts/dev package" >&2
+    exit 2
+  fi
+  deb=${debs[0]}
+fi
+deb=$(realpath "$deb")
+echo "== checking $deb"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+tree=$scratch/tree
+
+# --- lintian
+lintian_out=$(lintian --display-info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$lintian_out" ] || echo "$lintian_out" | sed 's/^/  lintian: /'
+bad=$(grep -E '^[EW]: |^[IP]: [^ ]+ hardening-' <<<"$lintian_out" |
+      grep -v ' initial-upload-closes-no-bugs' || true)
+if [ -n "$bad" ]; then fail "lintian: $(wc -l <<<"$bad") error, warning or hardening tags"
+else ok "lintian: no error, warning or hardening tag"; fi
+
+# --- control fields
+before=$failures
+field() { dpkg-deb -f "$deb" "$1"; }
+dpkg-deb -x "$deb" "$tree"
+doc=$tree/usr/share/doc/zavcalc
+changelog_version=$(zcat "$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version) ||
+  { echo "FAIL: no readable /usr/share/doc/zavcalc/changelog.Debian.gz"; exit 1; }
+[ "$(field Package)" = zavcalc ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$changelog_version" ] ||
+  fail "Version $(field Version) is not the changelog's $changelog_version"
+for name in Section Priority Maintainer Homepage Installed-Size; do
+  [ -n "$(field "$name")" ] || fail "no $name field"
+done
+[ "$(field Maintainer)" = "ZavCalc authors <zavcalc@example.org>" ] ||
+  fail "Maintainer is '$(field Maintainer)'"
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -ge 3 ] || fail "no long description"
+# dpkg-shlibdeps' versioned libraries, and the font the windows are laid out for.
+depends=$(field Depends)
+IFS=, read -ra depends_list <<<"$depends"
+for wanted in 'libc6 (>= ' 'libstdc++6 (>= ' 'libqt6core6 (>= ' 'libqt6gui6 (>= ' \
+              'libqt6widgets6 (>= ' 'fonts-liberation2'; do
+  found=0
+  for item in "${depends_list[@]}"; do
+    [[ "${item# }" == "$wanted"* ]] && found=1
+  done
+  [ $found -eq 1 ] || fail "Depends has no '$wanted...': $depends"
+done
+[ $failures -ne $before ] ||
+  ok "control: $(field Package) $(field Version), section $(field Section), Depends: $depends"
+if apt-get install --simulate -q "$deb" >"$scratch/apt.log" 2>&1; then
+  ok "apt accepts the package (simulated install)"
+else
+  fail "apt-get install --simulate: $(tail -3 "$scratch/apt.log")"
+fi
+
+# --- files
+with_cli=0
+[ -d "$root/cli" ] && with_cli=1
+expected=(usr/bin/Zav_calc usr/share/man/man1/Zav_calc.1.gz
+          usr/share/applications/io.github.zavcalc.ZavCalc.desktop
+          usr/share/metainfo/io.github.zavcalc.ZavCalc.metainfo.xml
+          usr/share/doc/zavcalc/copyright usr/share/doc/zavcalc/changelog.Debian.gz)
+for size in 16 32 48 64 128 256; do
+  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/io.github.zavcalc.ZavCalc.png")
+done
+if [ $with_cli -eq 1 ]; then
+  expected+=(usr/bin/zavcalc-cli usr/share/man/man1/zavcalc-cli.1.gz)
+fi
+missing=0
+for file in "${expected[@]}"; do
+  [ -f "$tree/$file" ] || { fail "the package has no /$file"; missing=1; }
+done
+for page in "$tree"/usr/share/man/man*/*; do
+  gzip -t "$page" 2>/dev/null || fail "${page#"$tree"} is not gzip-compressed"
+done
+[ $missing -eq 1 ] || ok "the package holds all ${#expected[@]} files expected"
+if [ $with_cli -eq 0 ]; then
+  echo "SKIP: zavcalc-cli: there is no cli/ in this tree yet, so the package can't hold" \
+       "/usr/bin/zavcalc-cli and zavcalc-cli.1.gz; once cli/ and its install rules are" \
+       "in, this check requires them and runs the tool"
+fi
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$doc/copyright" || fail "copyright is not in Debian's machine-readable format"
+
+# --- desktop entry and metainfo
+id=io.github.zavcalc.ZavCalc
+desktop=$tree/usr/share/applications/$id.desktop
+metainfo=$tree/usr/share/metainfo/$id.metainfo.xml
+if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then
+  ok "desktop-file-validate: clean"
+else
+  fail "desktop-file-validate: $out"
+fi
+out=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) || true
+echo "$out" | sed 's/^/  appstreamcli: /'
+# Our id has capitals, as its reverse-DNS owner is spelled; that is the one pedantic note.
+if grep -Eq '^[EWI]: ' <<<"$out" || ! grep -q 'Validation was successful' <<<"$out"; then
+  fail "appstreamcli validate: errors, warnings or infos"
+else
+  ok "appstreamcli validate: clean"
+fi
+desktop_key() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(desktop_key Icon)" = "$id" ] || fail "the desktop entry's icon is '$(desktop_key Icon)', not $id"
+[ -x "$tree/usr/bin/$(desktop_key Exec | cut -d' ' -f1)" ] ||
+  fail "the desktop entry runs '$(desktop_key Exec)', which the package has not in /usr/bin"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo does not launch $id.desktop"
+for element in summary description content_rating; do
+  grep -q "<$element" "$metainfo" || fail "the metainfo has no <$element>"
+done
+# The release the software centre shows is the package's, on the changelog's date.
+release_date=$(date -u -d "$(zcat "$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Date)" +%F)
+grep -q "<release version=\"${changelog_version%-*}\" date=\"$release_date\"" "$metainfo" ||
+  fail "the metainfo has no release ${changelog_version%-*} of $release_date (the changelog's)"
+# The program's desktop file name (Wayland's app id), compiled in as UTF-16.
+python3 -c 'import sys; sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' \
+  "$tree/usr/bin/Zav_calc" "$id" || fail "Zav_calc does not set its desktop file name to $id"
+
+if appstreamcli compose --no-net --no-color --origin zavcalc --print-report=full \
+     --result-root="$scratch/compose" "$tree" >"$scratch/compose.log" 2>&1; then
+  catalog=$scratch/compose/usr/share/swcatalog/xml/zavcalc.xml.gz
+  icons=$(zcat "$catalog" 2>/dev/null | grep -c "<icon type=\"cached\"[^>]*>$id.png</icon>" || true)
+  if [ "$icons" -ge 1 ] && [ -f "$scratch/compose/usr/share/swcatalog/icons/zavcalc/64x64/$id.png" ] &&
+     ! grep -Eq '^ *[EW]: |error|warning' "$scratch/compose.log"; then
+    ok "appstreamcli compose: the component with $icons cached icons"
+  else
+    fail "appstreamcli compose found no icon: $(cat "$scratch/compose.log")"
+  fi
+else
+  fail "appstreamcli compose: $(cat "$scratch/compose.log")"
+fi
+
+# --- icons
+python3 scripts/package_check.py icons "$tree" "$root" || failures=$((failures + 1))
+
+# --- hardening of the packaged binaries (lintian checks the fortified calls)
+programs=("$tree/usr/bin/Zav_calc")
+[ $with_cli -eq 0 ] || programs+=("$tree/usr/bin/zavcalc-cli")
+for program in "${programs[@]}"; do
+  name=${program##*/}
+  [ -f "$program" ] || continue
+  problems=()
+  header=$(readelf -h "$program") dynamic=$(readelf -d "$program")
+  segments=$(readelf -lW "$program") symbols=$(readelf --dyn-syms -W "$program")
+  grep -q 'Type: *DYN' <<<"$header" || problems+=("not position-independent")
+  grep -q 'FLAGS_1.*NOW' <<<"$dynamic" || problems+=("no immediate binding (-z now)")
+  grep -q GNU_RELRO <<<"$segments" || problems+=("no RELRO")
+  grep -q '__stack_chk_fail' <<<"$symbols" || problems+=("no stack protector")
+  # -fcf-protection puts ENDBR64 at the top of our functions. Debian's own start files
+  # lack the mark, so the linker can't set the IBT property on any program here;
+  # count the instructions instead.
+  endbr=$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().count(b"\xf3\x0f\x1e\xfa"))' "$program")
+  [ "$endbr" -ge 20 ] || problems+=("only $endbr ENDBR64 instructions (-fcf-protection)")
+  if [ ${#problems[@]} -eq 0 ]; then
+    ok "$name: PIE, RELRO, immediate binding, stack protector, $endbr ENDBR64"
+  else
+    fail "$name: $(printf '%s; ' "${problems[@]}")"
+  fi
+  libraries=$(ldd "$program")
+  ! grep -q 'not found' <<<"$libraries" || fail "$name: $(grep 'not found' <<<"$libraries")"
+
+done
+
+# --- the programs, run from the unpacked package
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+if [ $with_cli -eq 1 ] && [ -x "$tree/usr/bin/zavcalc-cli" ]; then
+  python3 scripts/package_check.py cli "$tree/usr/bin/zavcalc-cli" testing/known_answers.tsv ||
+    failures=$((failures + 1))
+  shown_version=$(echo "${changelog_version%-*}" | tr -d '~')
+  version=$("$tree/usr/bin/zavcalc-cli" --version 2>&1 || true)
+  [ "$version" = "zavcalc-cli $shown_version" ] ||
+    fail "zavcalc-cli --version says '$version', not 'zavcalc-cli $shown_version'"
+fi
+
+app=$tree/usr/bin/Zav_calc
+QT_QPA_PLATFORM=offscreen "$app" >"$scratch/offscreen.log" 2>&1 &
+pid=$!
+sleep 3
+if kill -0 "$pid" 2>/dev/null; then
+  # The offscreen platform takes no input, so the signal is the only way to end it.
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  if [ "$status" -eq 143 ]; then ok "Zav_calc (offscreen) stays up until it is ended"
+  else fail "Zav_calc (offscreen) ended with status $status on SIGTERM"; fi
+else
+  status=0
+  wait "$pid" || status=$?
+  fail "Zav_calc (offscreen) ended by itself with status $status: $(cat "$scratch/offscreen.log")"
+fi
+if xvfb-run -a bash "$root/scripts/package-check.sh" --close-under-x "$app" "$(desktop_key StartupWMClass)" "$scratch/x.log"; then
+  ok "Zav_calc (X) shows its window, stays up, and File > Exit ends it with status 0"
+else
+  fail "Zav_calc under X: $(cat "$scratch/x.log")"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "== package check: $failures failed"
+  exit 1
+fi
+echo "== package check: all passed"
