@@ -123,18 +123,14 @@ else
 fi
 
 # --- files
-with_cli=0
-[ -d "$root/cli" ] && with_cli=1
 expected=(usr/bin/Zav_calc usr/share/man/man1/Zav_calc.1.gz
+          usr/bin/zavcalc-cli usr/share/man/man1/zavcalc-cli.1.gz
           usr/share/applications/io.github.zavcalc.ZavCalc.desktop
           usr/share/metainfo/io.github.zavcalc.ZavCalc.metainfo.xml
           usr/share/doc/zavcalc/copyright usr/share/doc/zavcalc/changelog.Debian.gz)
 for size in 16 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/io.github.zavcalc.ZavCalc.png")
 done
-if [ $with_cli -eq 1 ]; then
-  expected+=(usr/bin/zavcalc-cli usr/share/man/man1/zavcalc-cli.1.gz)
-fi
 missing=0
 for file in "${expected[@]}"; do
   [ -f "$tree/$file" ] || { fail "the package has no /$file"; missing=1; }
@@ -143,11 +139,6 @@ for page in "$tree"/usr/share/man/man*/*; do
   gzip -t "$page" 2>/dev/null || fail "${page#"$tree"} is not gzip-compressed"
 done
 [ $missing -eq 1 ] || ok "the package holds all ${#expected[@]} files expected"
-if [ $with_cli -eq 0 ]; then
-  echo "SKIP: zavcalc-cli: there is no cli/ in this tree yet, so the package can't hold" \
-       "/usr/bin/zavcalc-cli and zavcalc-cli.1.gz; once cli/ and its install rules are" \
-       "in, this check requires them and runs the tool"
-fi
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$doc/copyright" || fail "copyright is not in Debian's machine-readable format"
 
@@ -205,7 +196,7 @@ python3 scripts/package_check.py icons "$tree" "$root" || failures=$((failures +
 
 # --- hardening of the packaged binaries (lintian checks the fortified calls)
 programs=("$tree/usr/bin/Zav_calc")
-[ $with_cli -eq 0 ] || programs+=("$tree/usr/bin/zavcalc-cli")
+programs+=("$tree/usr/bin/zavcalc-cli")
 for program in "${programs[@]}"; do
   name=${program##*/}
   [ -f "$program" ] || continue
@@ -234,7 +225,7 @@ done
 # --- the programs, run from the unpacked package
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-if [ $with_cli -eq 1 ] && [ -x "$tree/usr/bin/zavcalc-cli" ]; then
+if [ -x "$tree/usr/bin/zavcalc-cli" ]; then
   python3 scripts/package_check.py cli "$tree/usr/bin/zavcalc-cli" testing/known_answers.tsv ||
     failures=$((failures + 1))
   shown_version=$(echo "${changelog_version%-*}" | tr -d '~')
