@@ -205,6 +205,9 @@ private slots:
                 shownText = box->text();
                 boxWidth = box->frameGeometry().width();
                 QGuiApplication::clipboard()->clear();
+                // Ctrl+C is the box's own shortcut: it works once the box is active,
+                // which may take a turn of the event loop after it is shown.
+                QVERIFY(QTest::qWaitForWindowActive(box));
                 QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
                 box->accept();
             });

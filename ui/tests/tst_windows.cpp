@@ -2,6 +2,7 @@
 // with mouse clicks and key presses.
 #include "Zavcalc_about.h"
 #include "application.h"
+#include "errorbox.h"
 #include "modalwatch.h"
 #include "zavcalc.h"
 
@@ -727,7 +728,8 @@ private slots:
         const SeenBox box = ReadMessageBox([&] { click(button); });
         QVERIFY2(box.seen, "no error box appeared");
         QCOMPARE(box.text, message);
-        QCOMPARE(box.caption, Application->Title());
+        // The program's title; there is no application object here to ask.
+        QCOMPARE(box.caption, ProgramTitle());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
         QVERIFY(box.modal);

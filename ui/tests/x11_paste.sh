@@ -14,6 +14,9 @@ if [ "${2:-}" != --inside ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$app" --inside
 fi
 
+# A sanitizer build's strict string checks trip over libxkbcommon-x11, which hands
+# strndup a counted buffer that need not end in a NUL; the rest of the options stay.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 "$app" & pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 work=$(mktemp -d)
