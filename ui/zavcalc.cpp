@@ -338,8 +338,8 @@ QList<QLineEdit*> TForm1::ResultFields() const
 }
 
 // A whole position pasted into a position field, or a bearing and distance pasted into
-// either offset field, fills the fields; anything else is pasted into the field as it
-// always is.
+// either offset field, fills the fields; anything else goes into the one field, as
+// typed text would.
 void TForm1::PasteInto(QLineEdit* field)
 {
     const QString text = QGuiApplication::clipboard()->text();
