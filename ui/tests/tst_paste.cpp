@@ -393,6 +393,8 @@ private slots:
         QTest::newRow("both, Ctrl+Shift+C on a button") << "both" << "offcalc_btn" << conversion + offset;
         QTest::newRow("both, menu of a letter field") << "both" << "menu GoutLonew" << conversion + offset;
         QTest::newRow("offset after a reset") << "offset" << "zav_off_lat" << offset;
+        // The letter fields still read N and E after the reset.
+        QTest::newRow("conversion after an offset and a reset") << "conversion again" << "latd1" << conversion;
     }
 
     // Ctrl+Shift+C anywhere, or "Copy all results" in a result field's menu: the lines of
@@ -407,12 +409,19 @@ private slots:
             paste("latd2");
             click("Calcllbtn");
         }
-        if (shown == "both" || shown == "offset") {
+        if (shown != "nothing" && shown != "conversion") {
             if (shown == "offset")
                 click("Reset_btn");
             SetClipboard("90 1 nm");
             paste("off_dist");
             click("offcalc_btn");
+        }
+        if (shown == "conversion again") {
+            click("Reset_btn");
+            QCOMPARE(texts({"GoutLatns", "GoutLonew"}), QStringList({"N", "E"}));
+            SetClipboard("51 28 40 N 0 0 5.31 W");
+            paste("latd1");
+            click("Calcllbtn");
         }
         SetClipboard(kUntouched);
         if (how.startsWith("menu ")) {
