@@ -3,14 +3,18 @@
 #include "Zavcalc_about.h"
 #include "errorbox.h"
 #include "formstyle.h"
+#include "pastedposition.h"
 
 #include "position.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QScreen>
@@ -94,6 +98,25 @@ void TabStopOnSelectedOption(QWidget* group)
                                                                    : Qt::ClickFocus);
 }
 
+// Ctrl+V and Shift+Insert (and whatever else the platform pastes with).
+bool IsPasteKey(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::Paste) ||
+           (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier);
+}
+
+// The Paste entry of a line edit's standard context menu, found by its caption, which
+// Qt translates in the same context.
+QAction* PasteAction(const QMenu* menu)
+{
+    const QString caption = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String("edit-paste") ||
+            action->text().section(QLatin1Char('\t'), 0, 0) == caption)
+            return action;
+    return nullptr;
+}
+
 // The options of `option`'s group in the order the arrow keys go through them: top to
 // bottom, then left to right.
 QList<QRadioButton*> OptionsInOrder(QWidget* group)
@@ -145,14 +168,30 @@ TForm1::TForm1(QWidget* Owner)
         keyed->installEventFilter(this);
     // A letter typed into a hemisphere picker is its text for the calculations, never
     // a new item of its list.
-    for (QComboBox* picker : {ui.Lat_pickBox, ui.Lon_pickBox})
+    for (QComboBox* picker : {ui.Lat_pickBox, ui.Lon_pickBox}) {
         picker->setInsertPolicy(QComboBox::NoInsert);
+        // Its edit field is a control of its own to a screen reader.
+        picker->lineEdit()->setAccessibleName(picker->accessibleName() + QStringLiteral(", typed letter"));
+    }
     // Several result fields are narrower than a result with four decimals: the whole
     // text is one hover away.
     for (QLineEdit* field : {ui.zavlat1, ui.zavlon1, ui.zav_off_lat, ui.zav_off_long,
                              ui.GoutLatd, ui.GoutLatm, ui.GoutLats, ui.GoutLond, ui.GoutLonm,
                              ui.GoutLons, ui.GoutLatns, ui.GoutLonew})
         connect(field, &QLineEdit::textChanged, field, &QWidget::setToolTip);
+
+    // A whole position (or bearing and distance) pasted into an entry field fills the
+    // fields; the result fields' menus offer to copy every result.
+    for (QLineEdit* field : PositionEntryFields() + OffsetEntryFields())
+        field->installEventFilter(this);
+    for (QLineEdit* field : ResultFields())
+        field->installEventFilter(this);
+    copyAllResults_ = new QAction(QStringLiteral("Copy all results"), this);
+    copyAllResults_->setObjectName(QStringLiteral("CopyAllResults"));
+    copyAllResults_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copyAllResults_->setShortcutContext(Qt::WindowShortcut);
+    connect(copyAllResults_, &QAction::triggered, this, &TForm1::CopyAllResults);
+    addAction(copyAllResults_);
 
     ShowMinutesStyle();
 }
@@ -203,9 +242,20 @@ void TForm1::ConnectOption(QRadioButton* option, void (TForm1::*handler)())
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && event->type() == QEvent::ContextMenu) {
+        ShowFieldMenu(field, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+
+    if (field && IsPasteKey(key) &&
+        (PositionEntryFields().contains(field) || OffsetEntryFields().contains(field))) {
+        PasteInto(field);
+        return true;
+    }
     const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 
     // Enter and keypad Enter press the focused button, as Space does. (The window has no
@@ -266,6 +316,135 @@ TAboutBox* TForm1::AboutBoxToShow()
     if (!ownAboutBox_)
         ownAboutBox_ = std::make_unique<TAboutBox>(this);
     return ownAboutBox_.get();
+}
+
+QList<QLineEdit*> TForm1::PositionEntryFields() const
+{
+    return {ui.latd1, ui.latm1, ui.lats, ui.lond1, ui.lonm1, ui.lons,
+            ui.latd2, ui.latm2, ui.lond2, ui.lonm2};
+}
+
+QList<QLineEdit*> TForm1::OffsetEntryFields() const
+{
+    return {ui.off_brg, ui.off_dist};
+}
+
+// In the order they are copied.
+QList<QLineEdit*> TForm1::ResultFields() const
+{
+    return {ui.zavlat1,  ui.zavlon1,  ui.zav_off_lat, ui.zav_off_long, ui.GoutLatd,
+            ui.GoutLatm, ui.GoutLats, ui.GoutLatns,   ui.GoutLond,     ui.GoutLonm,
+            ui.GoutLons, ui.GoutLonew};
+}
+
+// A whole position pasted into a position field, or a bearing and distance pasted into
+// either offset field, fills the fields; anything else goes into the one field, as
+// typed text would.
+void TForm1::PasteInto(QLineEdit* field)
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    const QString separator = QLocale::system().decimalPoint();
+    if (PositionEntryFields().contains(field)) {
+        if (const auto position = ReadPastedPosition(text, separator)) {
+            FillPosition(*position, field);
+            return;
+        }
+    } else if (const auto offset = ReadPastedOffset(text, separator)) {
+        FillOffset(*offset);
+        return;
+    }
+    field->paste();
+}
+
+// As the user would: the style first (whose handler resets the fields when it is not
+// the one selected), then each field and picker. Nothing is calculated.
+void TForm1::FillPosition(const PastedPosition& position, QLineEdit* pastedInto)
+{
+    const bool seconds = position.style == calc::DegreesStyle::ddmmss;
+    QRadioButton* style = seconds ? ui.ddmmss : ui.ddmmmm;
+    if (!style->isChecked())
+        style->setChecked(true);
+    if (seconds) {
+        ui.latd1->setText(position.latDegrees);
+        ui.latm1->setText(position.latMinutes);
+        ui.lats->setText(position.latSeconds);
+        ui.lond1->setText(position.lonDegrees);
+        ui.lonm1->setText(position.lonMinutes);
+        ui.lons->setText(position.lonSeconds);
+    } else {
+        ui.latd2->setText(position.latDegrees);
+        ui.latm2->setText(position.latMinutes);
+        ui.lond2->setText(position.lonDegrees);
+        ui.lonm2->setText(position.lonMinutes);
+    }
+    for (const auto& [picker, letter] : {std::pair{ui.Lat_pickBox, position.latHemisphere},
+                                         std::pair{ui.Lon_pickBox, position.lonHemisphere}})
+        picker->setCurrentIndex(picker->findText(letter));
+    // The field pasted into is greyed when the text was in the other style.
+    if (!pastedInto->isEnabled())
+        (seconds ? ui.latd1 : ui.latd2)->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::FillOffset(const PastedOffset& offset)
+{
+    ui.off_brg->setText(offset.bearing);
+    ui.off_dist->setText(offset.distance);
+    switch (offset.unit) {
+    case calc::DistanceStyle::feet:
+        ui.Feet_btn->setChecked(true);
+        break;
+    case calc::DistanceStyle::metres:
+        ui.Metres_btn->setChecked(true);
+        break;
+    case calc::DistanceStyle::nauticalMiles:
+        ui.Miles_btn->setChecked(true);
+        break;
+    case calc::DistanceStyle::none:
+        break;
+    }
+}
+
+// The field's usual menu; in an entry field its Paste goes through PasteInto, and a
+// result field's menu ends with "Copy all results".
+void TForm1::ShowFieldMenu(QLineEdit* field, const QPoint& at)
+{
+    QMenu* menu = field->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool entry = PositionEntryFields().contains(field) || OffsetEntryFields().contains(field);
+    if (QAction* standard = PasteAction(menu); standard && entry) {
+        auto* paste = new QAction(standard->icon(), standard->text(), menu);
+        paste->setEnabled(standard->isEnabled());
+        paste->setObjectName(QStringLiteral("edit-paste"));
+        connect(paste, &QAction::triggered, this, [this, field] { PasteInto(field); });
+        menu->insertAction(standard, paste);
+        menu->removeAction(standard);
+    }
+    if (ResultFields().contains(field)) {
+        menu->addSeparator();
+        menu->addAction(copyAllResults_);
+    }
+    menu->popup(at);
+}
+
+void TForm1::CopyAllResults()
+{
+    const QList<QLineEdit*> fields = ResultFields();
+    const auto shown = [](const QLineEdit* field) { return !field->text().trimmed().isEmpty(); };
+    const auto line = [](const QList<QLineEdit*>& fields) {
+        QStringList texts;
+        for (const QLineEdit* field : fields)
+            texts << field->text();
+        return texts.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    QString lines;
+    if (shown(ui.zavlat1) || shown(ui.zavlon1))
+        lines += line(fields.mid(0, 2));
+    // The two letter fields keep their text across a reset: the offset is judged by the
+    // simulator coordinates.
+    if (shown(ui.zav_off_lat) || shown(ui.zav_off_long))
+        lines += line(fields.mid(2));
+    if (!lines.isEmpty())
+        QGuiApplication::clipboard()->setText(lines);
 }
 
 void TForm1::OpenSecondsFields()

@@ -12,6 +12,8 @@
 
 class QLineEdit;
 class TAboutBox;
+struct PastedPosition;
+struct PastedOffset;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -41,9 +43,16 @@ public:
     void offcalc_btnClick();
     void About1Click();
 
+    // Puts the results shown on the clipboard as lines of tab-separated texts: the
+    // conversion's (latitude, longitude), then the offset's (latitude, longitude, then
+    // degrees, minutes, seconds and letter of each), each line only when its results are
+    // shown. With nothing shown the clipboard is left as it is. Ctrl+Shift+C.
+    void CopyAllResults();
+
 protected:
     // Enter presses a focused button, and the arrow keys choose in an option group that
-    // has nothing chosen yet.
+    // has nothing chosen yet. Pasting into an entry field goes through PasteInto, and
+    // the fields' context menus through ShowFieldMenu.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -57,8 +66,16 @@ private:
     void OpenMinutesFields();
     void KeepOnScreen();
     TAboutBox* AboutBoxToShow();
+    void PasteInto(QLineEdit* field);
+    void FillPosition(const PastedPosition& position, QLineEdit* pastedInto);
+    void FillOffset(const PastedOffset& offset);
+    void ShowFieldMenu(QLineEdit* field, const QPoint& at);
+    QList<QLineEdit*> PositionEntryFields() const;
+    QList<QLineEdit*> OffsetEntryFields() const;
+    QList<QLineEdit*> ResultFields() const;
 
     Ui::TForm1 ui;
+    QAction* copyAllResults_ = nullptr;
     ErrorPresenter presentError_;
     // The About box of a window built without the application's global one.
     std::unique_ptr<TAboutBox> ownAboutBox_;
