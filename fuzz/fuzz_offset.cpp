@@ -15,6 +15,7 @@
 // both of its forms and lies at the entry's bearing and distance.
 #include "oracle.h"
 
+#include "fpflags.h"
 #include "position.h"
 
 #include <cfenv>
@@ -30,11 +31,11 @@ const char* const kNoUnit = "No distance unit is selected: choose Feet, Metres o
 // A result text made by FormatFixed4: its own value formats back to it.
 long double checkFixed(const std::string& text, const calc::NumberFormat& format)
 {
-    long double v = 0;
+    calc::Extended v = 0.0;
     const auto parse = [&] { v = calc::ParseNumber(text, format); };
     FUZZ_CHECK(fuzz::parsesOrQuotes(parse, text), text);
     FUZZ_CHECK(fuzz::referenceFormat(v, format.decimalSeparator) == text, text);
-    return v;
+    return reference::toLongDouble(v);
 }
 
 // A result text made by IntToStr.
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           reference.longitude <= 360 && std::fabs(nm) <= 600;
 
     if (control & 16)
-        std::feraiseexcept(FE_ALL_EXCEPT);
+        calc::detail::raiseAllErrorFlags();
     calc::OffsetResult result;
     bool returned = false;
     try {
