@@ -20,7 +20,9 @@
 // them; fpflags.h reads them together with the hardware's. Comparisons raise
 // nothing (the calculations never compare a NaN). NaN results follow the x87:
 // an invalid operation gives the negative "indefinite" quiet NaN, a NaN operand
-// is passed on quietened, of two NaNs the one with the larger significand.
+// is passed on quietened, of two NaNs the one with the larger significand (the
+// positive one if they are equal); a signalling NaN operand, or one loaded from a
+// double or float, raises the invalid-operation flag.
 #pragma once
 
 #include <bit>
@@ -197,6 +199,15 @@ public:
     constexpr SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
     constexpr SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
 
+    // The whole part of a finite value below 2^63 in magnitude, rounded toward zero.
+    constexpr std::int64_t truncated() const
+    {
+        const int e = lsbExponent();
+        const std::uint64_t whole = e >= 0 ? sig_ << e : (e <= -64 ? 0 : sig_ >> -e);
+        const auto magnitude = static_cast<std::int64_t>(whole);
+        return signBit() ? -magnitude : magnitude;
+    }
+
     // A finite value as sig * 2^exp, sig < 2^64 (not normalised for subnormals).
     constexpr std::uint64_t significand() const { return sig_; }
     constexpr int lsbExponent() const
@@ -246,8 +257,11 @@ private:
                                (b.isNaN() && (b.sig_ & soft::kQuietBit) == 0);
         if (signaling)
             soft::raise(soft::flagInvalid);
+        // Of two NaNs the larger significand, the positive one when they are equal.
         SoftExtended r = a;
-        if (!a.isNaN() || (b.isNaN() && (b.sig_ << 1) > (a.sig_ << 1)))
+        if (!a.isNaN())
+            r = b;
+        else if (b.isNaN() && ((b.sig_ << 1) > (a.sig_ << 1) || ((b.sig_ << 1) == (a.sig_ << 1) && !b.signBit())))
             r = b;
         r.sig_ |= soft::kQuietBit;
         return r;
@@ -259,8 +273,14 @@ private:
         const bool negative = (u >> 63) != 0;
         const int e = static_cast<int>((u >> 52) & 0x7ff);
         const std::uint64_t frac = u & ((1ULL << 52) - 1);
-        if (e == 0x7ff)
-            return make(negative, soft::kExpMask, soft::kIntegerBit | (frac << 11));
+        if (e == 0x7ff) {
+            if (frac == 0)
+                return infinity(negative);
+            // Loading a signalling NaN is an invalid operation and quietens it.
+            if ((frac & (1ULL << 51)) == 0)
+                soft::raise(soft::flagInvalid);
+            return make(negative, soft::kExpMask, soft::kIntegerBit | soft::kQuietBit | (frac << 11));
+        }
         if (e == 0 && frac == 0)
             return zero(negative);
         const std::uint64_t m = e == 0 ? frac : frac | (1ULL << 52);
@@ -273,8 +293,13 @@ private:
         const bool negative = (u >> 31) != 0;
         const int e = static_cast<int>((u >> 23) & 0xff);
         const std::uint64_t frac = u & ((1U << 23) - 1);
-        if (e == 0xff)
-            return make(negative, soft::kExpMask, soft::kIntegerBit | (frac << 40));
+        if (e == 0xff) {
+            if (frac == 0)
+                return infinity(negative);
+            if ((frac & (1U << 22)) == 0)
+                soft::raise(soft::flagInvalid);
+            return make(negative, soft::kExpMask, soft::kIntegerBit | soft::kQuietBit | (frac << 40));
+        }
         if (e == 0 && frac == 0)
             return zero(negative);
         const std::uint64_t m = e == 0 ? frac : frac | (1ULL << 23);

@@ -81,21 +81,17 @@ inline double toDouble(Extended x) { return settle(static_cast<double>(x)); }
 
 // Truncation toward zero into a 32-bit integer. Out of range (or NaN) is the
 // invalid-operation error the hardware would raise; checked first so the
-// conversion itself is always defined.
-inline std::int32_t truncToInt32(Extended x)
+// conversion itself is always defined. A template so that the tests can hold the
+// software type's truncation against the hardware's on x86.
+inline std::int64_t truncated(long double x) { return static_cast<std::int64_t>(x); }
+inline std::int64_t truncated(SoftExtended x) { return x.truncated(); }
+
+template <class X = Extended>
+inline std::int32_t truncToInt32(X x)
 {
-    if (!(x > Extended(-2147483649.0) && x < Extended(2147483648.0)))
+    if (!(x > X(-2147483649.0) && x < X(2147483648.0)))
         throw EInvalidOp();
-#if ZAVCALC_NATIVE_EXTENDED
-    return static_cast<std::int32_t>(x);
-#else
-    // |x| < 2^31 here, so the whole part fits.
-    const int e = x.lsbExponent();
-    const std::uint64_t m = x.significand();
-    const std::uint64_t whole = e >= 0 ? m << e : (e <= -64 ? 0 : m >> -e);
-    const auto magnitude = static_cast<std::int64_t>(whole);
-    return static_cast<std::int32_t>(x.signBit() ? -magnitude : magnitude);
-#endif
+    return static_cast<std::int32_t>(truncated(x));
 }
 
 }  // namespace calc::detail
