@@ -1,14 +1,17 @@
 #include "position.h"
 
 #include "fpflags.h"
+#include "trig.h"
 
 #include <cmath>
 
 namespace calc {
 
 using detail::clearErrorFlags;
+using detail::cosine;
 using detail::raiseOnErrorFlags;
 using detail::settle;
+using detail::sine;
 using detail::toDouble;
 using detail::toSingle;
 using detail::truncToInt32;
@@ -133,15 +136,15 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     const Extended lon = reference.longitude;
 
     const double r = toDouble(bearing / Extended(kDegreesPerRadian));
-    const double east = toDouble(Extended(std::sin(r)) * nm);
-    double dLat = toDouble((Extended(std::cos(r)) * kPerMinute) * nm);
+    const double east = toDouble(Extended(sine(r)) * nm);
+    double dLat = toDouble((Extended(cosine(r)) * kPerMinute) * nm);
     if (entry.latHemisphere == "S")
         dLat = -dLat;  // the reference latitude is a magnitude
     raiseOnErrorFlags();
 
     const double mid = toDouble(Extended(dLat) * Extended(0.5) + lat);
     const double midRadians = toDouble(mid / Extended(kDegreesPerRadian));
-    const Extended quotient = settle(east / Extended(std::cos(midRadians)));
+    const Extended quotient = settle(east / Extended(cosine(midRadians)));
     const double dLon = toDouble(quotient * kPerMinute);
     raiseOnErrorFlags();
 

@@ -17,6 +17,7 @@
 
 #include "fpflags.h"
 #include "position.h"
+#include "trig.h"
 
 #include <cfenv>
 #include <cstring>
@@ -198,8 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long double midLat = (startLat + simLat) / 2 / 3600;
         east = east / 60 * std::cos(static_cast<double>(midLat / kDegreesPerRadian));
         const long double tolerance = 1e-5L + std::fabs(nm) * 1e-9L;
-        FUZZ_CHECK(std::fabs(north - std::cos(r) * nm) <= tolerance, result.latitude);
-        FUZZ_CHECK(std::fabs(east - std::sin(r) * nm) <= tolerance, result.longitude);
+        // Our correctly rounded sine and cosine, not the C library's: some (MinGW's)
+        // are far off for large arguments, and a typed bearing may be anything.
+        FUZZ_CHECK(std::fabs(north - calc::detail::correctlyRoundedCos(r) * nm) <= tolerance, result.latitude);
+        FUZZ_CHECK(std::fabs(east - calc::detail::correctlyRoundedSin(r) * nm) <= tolerance, result.longitude);
     }
     return 0;
 }

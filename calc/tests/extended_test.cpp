@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -56,10 +57,19 @@ TEST(SoftExtended, AgreesWithTheX87OnEveryPairOfEdgeOperands)
     EXPECT_EQ(failures, 0);
 }
 
+// Ten million by default; ZAVCALC_DIFFERENTIAL_OPERATIONS sets another number (under
+// Wine, whose floating-point environment calls are slow, the cross build runs fewer).
+long operationCount()
+{
+    const char* set = std::getenv("ZAVCALC_DIFFERENTIAL_OPERATIONS");
+    return set ? std::atol(set) : 10'000'000;
+}
+
 TEST(SoftExtended, AgreesWithTheX87OnTenMillionRandomOperations)
 {
     differential::Generator gen(20261216);
-    constexpr long kOperations = 10'000'000;
+    const long kOperations = operationCount();
+    ASSERT_GE(kOperations, 1000);
     long failures = 0;
     long counts[static_cast<int>(Op::count)] = {};
     for (long n = 0; n < kOperations; ++n) {
