@@ -96,6 +96,7 @@ int main(int argc, char** argv)
     }
     std::mt19937_64 rng(20261216);
     long crSin = 0, crCos = 0, otherSin = 0, otherCos = 0, shown = 0;
+    long byKind[6] = {};  // arguments whose sin or cos differ, by the kinds in argument()
     std::uint64_t digest = 1469598103934665603ULL;  // FNV-1a over the C library's results
     const auto mix = [&digest](std::uint64_t v) {
         for (int k = 0; k < 8; ++k) {
@@ -121,6 +122,7 @@ int main(int argc, char** argv)
             const bool sd = !sameResult(rs, s), cd = !sameResult(rc, c);
             otherSin += sd;
             otherCos += cd;
+            byKind[n % 6] += sd || cd;
             if ((sd || cd) && shown++ < 5)
                 std::printf("x=%a: sin %016llx here, %016llx there; cos %016llx here, %016llx there\n", x,
                             static_cast<unsigned long long>(s), static_cast<unsigned long long>(rs),
@@ -136,7 +138,11 @@ int main(int argc, char** argv)
     if (againstCorrectlyRounded)
         std::printf("C library vs correctly rounded: sin %ld differ, cos %ld differ\n", crSin, crCos);
     if (in)
-        std::printf("C library here vs %s: sin %ld differ, cos %ld differ\n", compareWith, otherSin, otherCos);
+        std::printf("C library here vs %s: sin %ld differ, cos %ld differ; arguments differing: "
+                    "from bearings %ld, from latitudes %ld, whole and half degrees %ld, any magnitude "
+                    "%ld, any bits %ld\n",
+                    compareWith, otherSin, otherCos, byKind[0] + byKind[1], byKind[2], byKind[3], byKind[4],
+                    byKind[5]);
     if (out)
         std::fclose(out);
     return in && (otherSin != 0 || otherCos != 0) ? 1 : 0;

@@ -71,9 +71,10 @@ TEST(CorrectlyRoundedSinCos, HugeArgumentsAndSpecialValues)
     }
 }
 
-// Against the C library: mostly the same, never more than one unit in the last place
-// apart, and sin/cos odd/even.
-TEST(CorrectlyRoundedSinCos, WithinOneUnitOfTheCLibraryAndSymmetric)
+// Odd and even, and against glibc's: mostly the same, never more than one unit in the
+// last place apart. (Other C libraries are not that close: MinGW-w64's differ by many
+// units for arguments in the millions.)
+TEST(CorrectlyRoundedSinCos, SymmetricAndWithinOneUnitOfGlibc)
 {
     std::mt19937_64 rng(3);
     int differ = 0;
@@ -84,14 +85,16 @@ TEST(CorrectlyRoundedSinCos, WithinOneUnitOfTheCLibraryAndSymmetric)
         const double s = correctlyRoundedSin(x), c = correctlyRoundedCos(x);
         ASSERT_EQ(bitsOf(correctlyRoundedSin(-x)), bitsOf(-s));
         ASSERT_EQ(bitsOf(correctlyRoundedCos(-x)), bitsOf(c));
+#ifdef __GLIBC__
         for (auto [ours, libc] : {std::pair{s, std::sin(x)}, std::pair{c, std::cos(x)}}) {
             if (ours != libc) {
                 ++differ;
                 ASSERT_TRUE(std::nextafter(libc, ours) == ours) << std::hexfloat << x;
             }
         }
+#endif
     }
-    EXPECT_LT(differ, 2 * kCount / 100) << "a C library far from correctly rounded";
+    EXPECT_LT(differ, 2 * kCount / 100) << "glibc far from correctly rounded";
 }
 
 }  // namespace
