@@ -7,6 +7,8 @@
 // and with ZAVCALC_OWN_SINCOS, correctlyRoundedSin/Cos below.
 #pragma once
 
+#include <cmath>  // first: it tells whether the C library is glibc (__GLIBC__)
+
 namespace calc::detail {
 
 // Correctly rounded sine and cosine of any double: Payne-Hanek reduction with 1600
