@@ -156,27 +156,48 @@ inline locale_t cLocale()
 
 inline bool sameBits(calc::Extended a, calc::Extended b) { return calc::bitsOf(a) == calc::bitsOf(b); }
 
+// Whether to run the slow exact references this time. Where the C library's
+// conversions are there to compare with (glibc, x87), they are the oracle's answer and
+// the exact references check them on one call in eight, so that fuzzing keeps its
+// speed; elsewhere the exact references answer every time.
+inline bool exactThisTime()
+{
+#if ZAVCALC_ORACLE_LIBC
+    static unsigned calls = 0;
+    return calls++ % 8 == 0;
+#else
+    return true;
+#endif
+}
+
 // What ParseNumber must do with `text`: nothing (a conversion error) or this value.
 inline std::optional<calc::Extended> referenceParse(std::string_view text, std::string_view sep)
 {
     const auto plain = normaliseNumber(text, sep);
     if (!plain)
         return std::nullopt;
-    const auto bits = reference::decimalToExtended(*plain);
 #if ZAVCALC_ORACLE_LIBC
-    // The reference itself, against the C library.
     const long double libc = strtold_l(plain->c_str(), nullptr, cLocale());
-    if (std::isinf(libc) ? bits.has_value() : !bits || !sameBits(calc::extendedFromBits(*bits), libc))
-        fail("oracle: the exact reference and strtold_l differ", *plain);
-#endif
+    if (exactThisTime()) {
+        const auto bits = reference::decimalToExtended(*plain);
+        if (std::isinf(libc) ? bits.has_value() : !bits || !sameBits(calc::extendedFromBits(*bits), libc))
+            fail("oracle: the exact reference and strtold_l differ", *plain);
+    }
+    if (std::isinf(libc))
+        return std::nullopt;  // beyond the extended range
+    return libc;
+#else
+    const auto bits = reference::decimalToExtended(*plain);
     if (!bits)
         return std::nullopt;  // beyond the extended range
     return calc::extendedFromBits(*bits);
+#endif
 }
 
-// The four-decimal text of `value`, built independently: printf gives the 18-digit
-// decimal (correctly rounded, ties to even), which is then rounded half away from zero
-// as an integer to min(15, digits up to the fourth decimal) digits.
+// The four-decimal text of `value`, built independently: printf (or the exact
+// reference) gives the 18-digit decimal (correctly rounded, ties to even), which is
+// then rounded half away from zero as an integer to min(15, digits up to the fourth
+// decimal) digits.
 inline std::string referenceFormat(calc::Extended x, std::string_view sep)
 {
     const long double value = reference::toLongDouble(x);
@@ -188,28 +209,30 @@ inline std::string referenceFormat(calc::Extended x, std::string_view sep)
     if (value == 0)
         return zero;
 
-    const auto [digits18, exponent] = reference::decimal18(calc::bitsOf(x));
     std::uint64_t n = 0;  // the 18 digits as an integer: value = n * 10^(e - 17)
-    for (char c : digits18)
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    const int e = exponent - 1;
+    int e = 0;
 #if ZAVCALC_ORACLE_LIBC
     {
-        // The reference itself, against printf's digits.
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(value));
         // buf = d<point>ddddddddddddddddde<exp>; the point is whatever the locale says,
         // so collect digits up to the 'e' instead of assuming its position.
-        std::uint64_t m = 0;
         const char* p = buf;
         for (; *p != 'e'; ++p)
             if (*p >= '0' && *p <= '9')
-                m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (m != n || std::atoi(p + 1) != e)
+                n = n * 10 + static_cast<std::uint64_t>(*p - '0');
+        e = std::atoi(p + 1);
+        if (exactThisTime() && reference::decimal18(calc::bitsOf(x)) != std::pair{std::to_string(n), e + 1})
             fail("oracle: the exact 18 digits and printf's differ", buf);
     }
+#else
+    {
+        const auto [digits18, exponent] = reference::decimal18(calc::bitsOf(x));
+        for (char c : digits18)
+            n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        e = exponent - 1;
+    }
 #endif
-
     const int keep = std::min(15, e + 5);  // digits from the first to the 4th decimal
     if (keep < 0)
         return zero;
