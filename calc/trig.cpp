@@ -1,5 +1,13 @@
 #include "trig.h"
 
+#include <cmath>  // before the test below: it tells whether the C library is glibc
+
+#if defined(__GLIBC__) && !(defined(ZAVCALC_OWN_SINCOS) && ZAVCALC_OWN_SINCOS)
+#define ZAVCALC_LIBC_SINCOS 1
+#else
+#define ZAVCALC_LIBC_SINCOS 0
+#endif
+
 #include "bigint.h"
 #include "extended.h"
 

@@ -1,13 +1,12 @@
 // Internal: the sine and cosine the offset calculation uses.
 //
-// Our results are the correctly rounded ones (nearest double to the exact value).
-// glibc's sin and cos give exactly those for every argument we have measured
-// (docs/platforms.md), so on glibc the C library's functions are used as they are,
-// at their speed; elsewhere (MinGW's sin and cos differ, in the last bit and beyond)
-// and with ZAVCALC_OWN_SINCOS, correctlyRoundedSin/Cos below.
+// Our texts were made with glibc's sin and cos, which are not correctly rounded: for
+// about 0.14% of arguments they are one unit in the last place off the nearest
+// double. Nothing but glibc reproduces that, so where the C library is glibc its
+// functions are used (64-bit ARM glibc gives the same doubles as x86-64's), and
+// elsewhere (MinGW's differ far more, macOS's are Apple's) our correctly rounded ones,
+// which agree with glibc's everywhere else. docs/platforms.md has the measurements.
 #pragma once
-
-#include <cmath>  // first: it tells whether the C library is glibc (__GLIBC__)
 
 namespace calc::detail {
 
@@ -19,12 +18,8 @@ namespace calc::detail {
 double correctlyRoundedSin(double x);
 double correctlyRoundedCos(double x);
 
-#if defined(__GLIBC__) && !(defined(ZAVCALC_OWN_SINCOS) && ZAVCALC_OWN_SINCOS)
-#define ZAVCALC_LIBC_SINCOS 1
-#else
-#define ZAVCALC_LIBC_SINCOS 0
-#endif
-
+// What the calculations call: glibc's sin and cos where the C library is glibc (and
+// calc is not built with ZAVCALC_OWN_SINCOS), the correctly rounded ones elsewhere.
 double sine(double x);
 double cosine(double x);
 
