@@ -37,7 +37,7 @@ bool sameResult(std::uint64_t a, std::uint64_t b)
 }
 
 // The n-th argument; the same sequence on every platform (integer arithmetic only
-// until the final, exactly specified IEEE operations).
+// until the final IEEE operations, which round the same everywhere).
 double argument(std::mt19937_64& rng, long n)
 {
     const auto uniform = [&](double lo, double hi) {
