@@ -16,6 +16,7 @@
 #include "batch.h"
 #include "numtext.h"
 #include "position.h"
+#include "trig.h"
 #include "workload.h"
 
 #include <GeographicLib/DMS.hpp>
@@ -264,6 +265,14 @@ const Entry kBenchmarks[] = {
      [](std::size_t i) { benchmark::DoNotOptimize(geoOffset(work().geoTrips[i], Geodesic::WGS84())); }},
     {"GeographicLib/Rhumb.Direct+parse+10texts", offsets,
      [](std::size_t i) { benchmark::DoNotOptimize(geoOffset(work().geoTrips[i], Rhumb::WGS84())); }},
+    // The sine the offset needs: the C library's, and our correctly rounded one
+    // (used where the C library is not glibc), on the benchmark's bearings.
+    {"libm/sin", offsets,
+     [](std::size_t i) { benchmark::DoNotOptimize(std::sin(work().azimuths[i] / 57.2957795)); }},
+    {"ours/correctlyRoundedSin", offsets,
+     [](std::size_t i) {
+         benchmark::DoNotOptimize(calc::detail::correctlyRoundedSin(work().azimuths[i] / 57.2957795));
+     }},
     {"GeographicLib/Geodesic.Direct(alone)", offsets,
      [](std::size_t i) {
          const GeoTrip& t = work().geoTrips[i];
@@ -314,6 +323,7 @@ const Ratio kRatios[] = {
     {"ours/OffsetPosition", "GeographicLib/Rhumb.Direct+parse+10texts"},
     {"ours/OffsetPosition", "GeographicLib/Geodesic.Direct(alone)"},
     {"cli/offset line", "ours/OffsetPosition"},
+    {"ours/correctlyRoundedSin", "libm/sin"},
 };
 
 // Keeps each benchmark's per-call CPU and wall times while the console shows them.
@@ -380,6 +390,7 @@ int main(int argc, char** argv)
         if (std::isnan(a) || std::isnan(b)) continue;  // filtered out
         std::printf("  %-22s %8.1f ns / %8.1f ns  %-46s = %5.2f\n", r.ours, a, b, r.theirs, a / b);
     }
+    std::printf("Extended type: %s\n", ZAVCALC_NATIVE_EXTENDED ? "native long double (x87)" : "software");
     const double offset = cpu("ours/OffsetPosition");
     const double geodesic = cpu("GeographicLib/Geodesic.Direct+parse+10texts");
     if (!std::isnan(offset)) {

@@ -3,6 +3,8 @@
 // general one.
 #pragma once
 
+#include "extended.h"
+
 #include <array>
 
 namespace calc::detail {
@@ -16,9 +18,10 @@ struct Decimal18 {
 // For finite magnitude > 0. Uses exact 128-bit integer arithmetic for doubles
 // between 1e-5 and 1e38 (everything the calculator shows), otherwise the general
 // conversion.
-Decimal18 toDecimal18(long double magnitude);
+Decimal18 toDecimal18(Extended magnitude);
 
-// The general conversion alone (std::to_chars, "%.17e").
-Decimal18 toDecimal18General(long double magnitude);
+// The general conversion alone: the exact decimal expansion of the value in big
+// integers, rounded to 18 digits. Exact for every finite extended value.
+Decimal18 toDecimal18General(Extended magnitude);
 
 }  // namespace calc::detail

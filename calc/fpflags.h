@@ -6,9 +6,14 @@
 // that the arithmetic stores at a given width through toSingle/toDouble/settle and
 // call raiseOnErrorFlags() after each step. Because the flags are sticky, the first
 // check that sees one is the step that raised it.
+//
+// The flags are the hardware's (<cfenv>), which the native extended type and the C
+// library's sin and cos raise, together with the software extended type's own
+// (extended.h), which are empty where the native type is used.
 #pragma once
 
 #include "errors.h"
+#include "extended.h"
 
 #include <cfenv>
 #include <cstdint>
@@ -21,18 +26,44 @@ namespace calc::detail {
 
 constexpr int kErrorFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-inline void clearErrorFlags() { std::feclearexcept(kErrorFlags); }
+inline void clearErrorFlags()
+{
+    std::feclearexcept(kErrorFlags);
+#if !ZAVCALC_NATIVE_EXTENDED
+    soft::stickyFlags = 0;
+#endif
+}
 
 inline void raiseOnErrorFlags()
 {
     const int raised = std::fetestexcept(kErrorFlags);
+#if ZAVCALC_NATIVE_EXTENDED
     if (raised == 0)
         return;
-    if (raised & FE_INVALID)
+    const bool invalid = (raised & FE_INVALID) != 0;
+    const bool divByZero = (raised & FE_DIVBYZERO) != 0;
+#else
+    const unsigned softRaised = soft::stickyFlags;
+    if (raised == 0 && softRaised == 0)
+        return;
+    const bool invalid = (raised & FE_INVALID) != 0 || (softRaised & soft::flagInvalid) != 0;
+    const bool divByZero = (raised & FE_DIVBYZERO) != 0 || (softRaised & soft::flagDivByZero) != 0;
+#endif
+    if (invalid)
         throw EInvalidOp();
-    if (raised & FE_DIVBYZERO)
+    if (divByZero)
         throw EZeroDivide();
     throw EOverflow();
+}
+
+// Leaves every error flag raised, hardware and software: the tests use it to show
+// that a calculation starts from clear flags.
+inline void raiseAllErrorFlags()
+{
+    std::feraiseexcept(FE_ALL_EXCEPT);
+#if !ZAVCALC_NATIVE_EXTENDED
+    soft::stickyFlags = soft::flagInvalid | soft::flagDivByZero | soft::flagOverflow;
+#endif
 }
 
 // Forces the value into memory before anything after it runs, so that the compiler
@@ -45,17 +76,22 @@ inline T settle(T value)
     return value;
 }
 
-inline float toSingle(long double x) { return settle(static_cast<float>(x)); }
-inline double toDouble(long double x) { return settle(static_cast<double>(x)); }
+inline float toSingle(Extended x) { return settle(static_cast<float>(x)); }
+inline double toDouble(Extended x) { return settle(static_cast<double>(x)); }
 
 // Truncation toward zero into a 32-bit integer. Out of range (or NaN) is the
 // invalid-operation error the hardware would raise; checked first so the
-// conversion itself is always defined.
-inline std::int32_t truncToInt32(long double x)
+// conversion itself is always defined. A template so that the tests can hold the
+// software type's truncation against the hardware's on x86.
+inline std::int64_t truncated(long double x) { return static_cast<std::int64_t>(x); }
+inline std::int64_t truncated(SoftExtended x) { return x.truncated(); }
+
+template <class X = Extended>
+inline std::int32_t truncToInt32(X x)
 {
-    if (!(x > -2147483649.0L && x < 2147483648.0L))
+    if (!(x > X(-2147483649.0) && x < X(2147483648.0)))
         throw EInvalidOp();
-    return static_cast<std::int32_t>(x);
+    return static_cast<std::int32_t>(truncated(x));
 }
 
 }  // namespace calc::detail

@@ -1,5 +1,6 @@
 #include "numtext.h"
 
+#include "bigint.h"
 #include "decimal18.h"
 #include "errors.h"
 
@@ -7,10 +8,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
-#include <stdlib.h>
-#include <stdexcept>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace calc {
 namespace {
@@ -31,35 +31,108 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // 5^27 < 2^64.
 constexpr int kMaxExactPow10 = 27;
 
-constexpr std::array<long double, kMaxExactPow10 + 1> makePow10()
+constexpr std::array<Extended, kMaxExactPow10 + 1> makePow10()
 {
-    std::array<long double, kMaxExactPow10 + 1> p{};
-    long double v = 1.0L;
+    std::array<Extended, kMaxExactPow10 + 1> p{};
+    Extended v = 1.0;
     for (auto& x : p) {
         x = v;
-        v *= 10.0L;
+        v *= Extended(10.0);
     }
     return p;
 }
 constexpr auto kPow10 = makePow10();
 
-// A "C" locale of our own, so the slow path of the parser never sees the user's
-// regional settings whatever setlocale() has been told. newlocale can fail (out of
-// memory); then there is nothing safe to parse with.
-locale_t cLocale()
+using u128 = unsigned __int128;
+using detail::BigUint;
+
+// Every midpoint between two adjacent extended values has fewer significant decimal
+// digits than this (the smallest, 2^-16446, has about 11,500), so digits past it only
+// tell whether the number lies above the truncated one.
+constexpr std::size_t kMaxSignificantDigits = 11600;
+
+// The nearest extended to digits * 10^scale (ties to even), digits being decimal
+// digits without leading zeros; false if it is beyond the extended range. The digits
+// are read into a big integer N; for scale >= 0 the value N * 10^scale is an integer
+// whose top bits are taken directly, otherwise the quotient of N * 2^k by 5^-scale,
+// with k chosen to give 66 to 68 bits, is formed by binary long division. Either way
+// the bits below are folded into one sticky bit, so the result rounds exactly once.
+bool exactDecimalToExtended(std::string_view digits, long long scale, bool negative, Extended& out)
 {
-    static const locale_t loc = [] {
-        const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        if (made == static_cast<locale_t>(nullptr))
-            throw std::runtime_error("cannot create the C locale for number conversion");
-        return made;
-    }();
-    return loc;
+    const auto count = static_cast<long long>(digits.size());
+    // 10^(count - 1 + scale) <= value < 10^(count + scale); the largest finite
+    // extended is about 1.19e4932 and half the least subnormal about 1.8e-4951.
+    if (count - 1 + scale >= 4933)
+        return false;
+    if (count + scale < -4960) {
+        out = negative ? -Extended(0.0) : Extended(0.0);
+        return true;
+    }
+    BigUint n;
+    for (std::size_t i = 0; i < digits.size();) {
+        std::uint32_t chunk = 0, mul = 1;
+        for (int k = 0; k < 9 && i < digits.size(); ++k, ++i) {
+            chunk = chunk * 10 + static_cast<std::uint32_t>(digits[i] - '0');
+            mul *= 10;
+        }
+        n.mulAdd(mul, chunk);
+    }
+
+    u128 mag;
+    long long exp2;
+    bool sticky;
+    if (scale >= 0) {
+        n.mulPow5(static_cast<long>(scale));
+        const std::size_t width = n.bitWidth();
+        const std::size_t from = width > 66 ? width - 66 : 0;
+        mag = n.bitsFrom(from, std::min<std::size_t>(width, 66), sticky);
+        exp2 = static_cast<long long>(from) + scale;
+    } else {
+        BigUint p(1);
+        p.mulPow5(static_cast<long>(-scale));
+        // q = floor(N * 2^k / P) with 2^66 <= q < 2^68.
+        const long long k = 67 + static_cast<long long>(p.bitWidth()) - static_cast<long long>(n.bitWidth());
+        BigUint& r = n;
+        if (k > 0)
+            r.shiftLeft(static_cast<std::size_t>(k));
+        else
+            p.shiftLeft(static_cast<std::size_t>(-k));
+        p.shiftLeft(68);
+        u128 q = 0;
+        for (int bit = 68; bit >= 0; --bit) {
+            q <<= 1;
+            if (r >= p) {
+                r.subtract(p);
+                q |= 1;
+            }
+            p.shiftRightOne();
+        }
+        mag = q;
+        sticky = !r.isZero();
+        exp2 = scale - k;
+    }
+    // Extended's own rounding step, so the one rounding is the one every operation
+    // uses (gradual underflow included).
+    const soft::Rounded rounded = soft::roundTo(mag, static_cast<int>(exp2), sticky, 64,
+                                                soft::kMinExp, soft::kMaxExp);
+    if (rounded.overflow)
+        return false;
+    ExtendedBits bits;
+    if (rounded.sig == 0)
+        bits = {};
+    else if ((rounded.sig & soft::kIntegerBit) == 0)
+        bits = {0, rounded.sig};
+    else
+        bits = {static_cast<std::uint16_t>(rounded.exp + 63 + soft::kBias), rounded.sig};
+    if (negative)
+        bits.signExponent |= 0x8000;
+    out = extendedFromBits(bits);
+    return true;
 }
 
 }  // namespace
 
-long double ParseNumber(std::string_view text, const NumberFormat& format)
+Extended ParseNumber(std::string_view text, const NumberFormat& format)
 {
     const std::string_view sep = format.decimalSeparator;
     const std::size_t n = text.size();
@@ -71,12 +144,13 @@ long double ParseNumber(std::string_view text, const NumberFormat& format)
     if (i < n && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
 
-    // Normalised copy ("-123.45e-6") for the slow path, and the first 19 significant
-    // digits as an integer for the fast one.
-    std::string plain;
-    plain.reserve(n + 1);
-    if (negative)
-        plain += '-';
+    // The significant digits for the exact path (leading zeros dropped; past
+    // kMaxSignificantDigits only whether any is nonzero), and the first 19 of them as
+    // an integer for the fast one.
+    std::string significantDigits;
+    bool droppedNonzero = false;
+    long long digitsAfterPoint = 0;  // of the digits kept in significantDigits
+    long long droppedIntegerDigits = 0;
     std::uint64_t mantissa = 0;
     int significant = 0;      // significant digits seen (leading zeros excluded)
     int droppedDigits = 0;    // integer digits beyond the 19 kept in `mantissa`
@@ -87,12 +161,23 @@ long double ParseNumber(std::string_view text, const NumberFormat& format)
     for (;;) {
         if (i < n && isDigit(text[i])) {
             const char c = text[i++];
-            plain += c;
             ++digits;
             if (significant == 0 && c == '0') {
-                if (seenSeparator)
+                if (seenSeparator) {
                     ++fractionDigits;
+                    ++digitsAfterPoint;
+                }
                 continue;
+            }
+            if (significantDigits.size() < kMaxSignificantDigits) {
+                significantDigits += c;
+                if (seenSeparator)
+                    ++digitsAfterPoint;
+            } else {
+                if (!seenSeparator)
+                    ++droppedIntegerDigits;
+                if (c != '0')
+                    droppedNonzero = true;
             }
             if (significant < 19) {
                 mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
@@ -106,7 +191,6 @@ long double ParseNumber(std::string_view text, const NumberFormat& format)
                     truncated = true;
             }
         } else if (!seenSeparator && !sep.empty() && text.substr(i, sep.size()) == sep) {
-            plain += '.';
             seenSeparator = true;
             i += sep.size();
         } else {
@@ -116,23 +200,19 @@ long double ParseNumber(std::string_view text, const NumberFormat& format)
     if (digits == 0)
         throwNotANumber(text);
 
-    long exponent = 0;
-    bool exponentFits = true;
+    // The exponent saturates far beyond anything that can matter (no text is long
+    // enough to bring such a value back into the extended range).
+    constexpr long long kExponentLimit = 1000000000000000LL;
+    long long exponent = 0;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        plain += 'e';
         ++i;
         bool expNegative = false;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            expNegative = text[i] == '-';
-            plain += text[i++];
-        }
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            expNegative = text[i++] == '-';
         int expDigits = 0;
         while (i < n && isDigit(text[i])) {
-            plain += text[i];
-            if (exponent < 100000)
+            if (exponent < kExponentLimit)
                 exponent = exponent * 10 + (text[i] - '0');
-            else
-                exponentFits = false;
             ++i;
             ++expDigits;
         }
@@ -150,48 +230,71 @@ long double ParseNumber(std::string_view text, const NumberFormat& format)
     // the one multiplication or division rounds once, to nearest, as a correct
     // conversion must.
     if (mantissa == 0 && !truncated)
-        return negative ? -0.0L : 0.0L;
-    if (!truncated && exponentFits) {
-        const long scale = exponent + droppedDigits - fractionDigits;
+        return negative ? -Extended(0.0) : Extended(0.0);
+    if (!truncated) {
+        const long long scale = exponent + droppedDigits - fractionDigits;
         if (scale >= -kMaxExactPow10 && scale <= kMaxExactPow10) {
-            const long double m = static_cast<long double>(mantissa);
-            const long double v = scale >= 0 ? m * kPow10[static_cast<std::size_t>(scale)]
-                                             : m / kPow10[static_cast<std::size_t>(-scale)];
+            const Extended m = mantissa;
+            const Extended v = scale >= 0 ? m * kPow10[static_cast<std::size_t>(scale)]
+                                          : m / kPow10[static_cast<std::size_t>(-scale)];
             return negative ? -v : v;
         }
     }
 
-    const long double v = strtold_l(plain.c_str(), nullptr, cLocale());
-    if (std::isinf(v))
+    // Exact path. A nonzero digit beyond those kept becomes one more digit 1: it
+    // places the number strictly between the truncated value and the next one, on
+    // the same side of every midpoint.
+    if (droppedNonzero) {
+        significantDigits += '1';
+        --droppedIntegerDigits;
+    }
+    const long long scale = exponent + droppedIntegerDigits - digitsAfterPoint;
+    Extended v;
+    if (!exactDecimalToExtended(significantDigits, scale, negative, v))
         throwNotANumber(text);
     return v;
 }
 
 namespace detail {
 
-Decimal18 toDecimal18General(long double magnitude)
+Decimal18 toDecimal18General(Extended magnitude)
 {
-    char buf[64];
-    std::to_chars_result r;
-    const double asDouble = static_cast<double>(magnitude);
-    if (static_cast<long double>(asDouble) == magnitude)
-        r = std::to_chars(buf, buf + sizeof buf, asDouble, std::chars_format::scientific, 17);
+    // magnitude = sig * 2^e exactly. For e >= 0 that is an integer; otherwise it is
+    // sig * 5^-e / 10^-e, so the digits of sig * 5^-e are the exact decimal digits.
+    const ExtendedBits bits = bitsOf(magnitude);
+    const int biased = bits.signExponent & 0x7fff;
+    const int e = (biased == 0 ? 1 : biased) - soft::kBias - 63;
+    BigUint n(bits.significand);
+    if (e >= 0)
+        n.shiftLeft(static_cast<std::size_t>(e));
     else
-        r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 17);
-    // buf: d.ddddddddddddddddde[+-]x...
+        n.mulPow5(-e);
+    const std::string all = n.decimal();
     Decimal18 d{};
-    d.digits[0] = buf[0];
-    for (std::size_t k = 1; k < 18; ++k)
-        d.digits[k] = buf[k + 1];
-    int e = 0;
-    std::from_chars(buf + 20 + (buf[20] == '+' ? 1 : 0), r.ptr, e);
-    d.exponent = e + 1;
+    d.exponent = static_cast<int>(all.size()) + (e < 0 ? e : 0);
+    for (std::size_t k = 0; k < d.digits.size(); ++k)
+        d.digits[k] = k < all.size() ? all[k] : '0';
+    if (all.size() > d.digits.size()) {
+        // Nearest, ties to even, on the digits beyond the eighteenth.
+        const char next = all[d.digits.size()];
+        const bool restNonzero = all.find_first_not_of('0', d.digits.size() + 1) != std::string::npos;
+        const bool odd = (d.digits.back() - '0') % 2 != 0;
+        if (next > '5' || (next == '5' && (restNonzero || odd))) {
+            std::size_t k = d.digits.size();
+            while (k > 0 && d.digits[k - 1] == '9')
+                d.digits[--k] = '0';
+            if (k > 0) {
+                ++d.digits[k - 1];
+            } else {
+                d.digits[0] = '1';
+                ++d.exponent;
+            }
+        }
+    }
     return d;
 }
 
 namespace {
-
-using u128 = unsigned __int128;
 
 constexpr std::array<u128, 39> makeU128Pow10()
 {
@@ -247,10 +350,10 @@ bool scaledRound(std::uint64_t m, int e, int k, u128& out)
 
 }  // namespace
 
-Decimal18 toDecimal18(long double magnitude)
+Decimal18 toDecimal18(Extended magnitude)
 {
     const double x = static_cast<double>(magnitude);
-    if (static_cast<long double>(x) != magnitude || !(x >= 1e-5 && x < 1e38))
+    if (Extended(x) != magnitude || !(x >= 1e-5 && x < 1e38))
         return toDecimal18General(magnitude);
 
     int binExp;
@@ -293,23 +396,23 @@ Decimal18 toDecimal18(long double magnitude)
 
 }  // namespace detail
 
-std::string FormatFixed4(long double value, const NumberFormat& format)
+std::string FormatFixed4(Extended value, const NumberFormat& format)
 {
     constexpr int kDecimals = 4;
     constexpr int kPrecision = 15;
     const std::string& sep = format.decimalSeparator;
 
-    if (std::isnan(value))
+    if (isNaN(value))
         return "NAN";
-    if (std::isinf(value))
-        return value > 0 ? "INF" : "-INF";
+    if (isInf(value))
+        return signBit(value) ? "-INF" : "INF";
 
     const auto zero = [&] { return "0" + sep + "0000"; };
-    if (value == 0)
+    if (value == Extended(0.0))
         return zero();
 
-    const bool negative = std::signbit(value);
-    const detail::Decimal18 d = detail::toDecimal18(std::fabs(value));
+    const bool negative = signBit(value);
+    const detail::Decimal18 d = detail::toDecimal18(absolute(value));
 
     // Keep as many digits as reach the fourth decimal, 15 at most, and round half
     // away from zero on the digit after them.

@@ -5,6 +5,8 @@
 // regional settings. The decimal separator is passed in explicitly instead.
 #pragma once
 
+#include "extended.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -12,10 +14,9 @@
 
 namespace calc {
 
-// "Extended precision" throughout this library is the x87 80-bit format.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "calc needs long double to be the x87 80-bit extended format");
-static_assert(std::numeric_limits<double>::digits == 53 && std::numeric_limits<float>::digits == 24,
+// "Extended precision" throughout this library is the x87 80-bit format, native or in
+// software (extended.h).
+static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
               "calc needs IEEE single and double");
 
 struct NumberFormat {
@@ -33,12 +34,13 @@ struct NumberFormat {
 // Accepted:  "12", " -3.5 ", "+.5", "5.", "1e3", "1.5E-2", "007", "1e+0004"
 // Rejected:  "", "   ", ".", "-", "1 2", "1,5" (with sep "."), "1.2.3", "1e", "1e+",
 //            "e5", "0x10", "inf", "nan", "1_000", "\t1", "１" (full-width digit)
-// The value is the nearest extended to the exact decimal (round half to even).
+// The value is the nearest extended to the exact decimal (round half to even), on
+// every platform: no C library conversion is involved.
 // A value whose magnitude is beyond the extended range (about 1.19e4932) is rejected;
 // one too small for it gives zero or a subnormal, as the hardware would.
 // Throws EConvertError("'<text>' is not a valid floating point value") with the whole
 // text, blanks included.
-long double ParseNumber(std::string_view text, const NumberFormat& format = {});
+Extended ParseNumber(std::string_view text, const NumberFormat& format = {});
 
 // FormatFixed4: a result to text with exactly four decimals.
 //
@@ -56,7 +58,7 @@ long double ParseNumber(std::string_view text, const NumberFormat& format = {});
 //     "E" and the exponent, e.g. "1.23456789012346E17", "1E20";
 //   - infinities and NaN give "INF", "-INF" and "NAN" (the calculations never
 //     produce them: they raise an error first).
-std::string FormatFixed4(long double value, const NumberFormat& format = {});
+std::string FormatFixed4(Extended value, const NumberFormat& format = {});
 
 // IntToStr: decimal digits with a leading "-" when negative.
 std::string IntToStr(std::int32_t value);

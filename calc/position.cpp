@@ -1,14 +1,17 @@
 #include "position.h"
 
 #include "fpflags.h"
+#include "trig.h"
 
 #include <cmath>
 
 namespace calc {
 
 using detail::clearErrorFlags;
+using detail::cosine;
 using detail::raiseOnErrorFlags;
 using detail::settle;
+using detail::sine;
 using detail::toDouble;
 using detail::toSingle;
 using detail::truncToInt32;
@@ -17,10 +20,10 @@ namespace {
 
 // Minutes and seconds are scaled by multiplying with the nearest extended values of
 // these reciprocals, never by dividing: the last bit of many results depends on it.
-constexpr long double kPerMinute = 1.0L / 60.0L;
-constexpr long double kPerSecond = 1.0L / 3600.0L;
-constexpr long double kPerFoot = 1.0L / 6080.0L;   // feet per nautical mile: 6080, not 6076.1
-constexpr long double kPerMetre = 1.0L / 1852.0L;
+constexpr Extended kPerMinute = Extended(1.0) / Extended(60.0);
+constexpr Extended kPerSecond = Extended(1.0) / Extended(3600.0);
+constexpr Extended kPerFoot = Extended(1.0) / Extended(6080.0);   // feet per nautical mile: 6080, not 6076.1
+constexpr Extended kPerMetre = Extended(1.0) / Extended(1852.0);
 // Our degrees-per-radian figure is the decimal to seven places, not 180/pi: every
 // offset result depends on it.
 constexpr double kDegreesPerRadian = 57.2957795;
@@ -71,12 +74,12 @@ struct Dms {
 
 Dms decompose(float angle)
 {
-    const long double a = angle;
+    const Extended a = angle;
     Dms r{};
     r.degrees = truncToInt32(a);
-    r.minutes = truncToInt32((a - r.degrees) * 60.0L);
-    r.seconds = toDouble(a * 3600.0L - (static_cast<long double>(r.degrees) * 3600.0L +
-                                        static_cast<long double>(r.minutes) * 60.0L));
+    r.minutes = truncToInt32((a - Extended(r.degrees)) * Extended(60.0));
+    r.seconds = toDouble(a * Extended(3600.0) - (Extended(r.degrees) * Extended(3600.0) +
+                                                 Extended(r.minutes) * Extended(60.0)));
     return r;
 }
 
@@ -102,16 +105,16 @@ PositionResult ConvertPosition(const PositionEntry& entry, ReferencePosition& re
     const double latitude = toDouble((latM * kPerMinute + latD) + latS * kPerSecond);
     double longitude = toDouble((lonM * kPerMinute + lonD) + lonS * kPerSecond);
     if (entry.lonHemisphere == "W")
-        longitude = toDouble(360.0L - longitude);
+        longitude = toDouble(Extended(360.0) - longitude);
 
-    double simLongitude = toDouble(longitude * 3600.0L);
+    double simLongitude = toDouble(longitude * Extended(3600.0));
     // Only the displayed value folds; the stored longitude may stay at 360.
     if (simLongitude == kFullCircleSeconds)
         simLongitude = 0.0;
 
-    const double magnitude = toDouble(latitude * 3600.0L);
+    const double magnitude = toDouble(latitude * Extended(3600.0));
     // 0 - magnitude rather than -magnitude, so that zero stays +0.
-    const double simLatitude = entry.latHemisphere == "N" ? magnitude : toDouble(0.0L - magnitude);
+    const double simLatitude = entry.latHemisphere == "N" ? magnitude : toDouble(Extended(0.0) - magnitude);
     raiseOnErrorFlags();
 
     reference.latitude = latitude;
@@ -129,19 +132,19 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
 
     const double nm = toNauticalMiles(distance, entry.unit);
 
-    const long double lat = reference.latitude;
-    const long double lon = reference.longitude;
+    const Extended lat = reference.latitude;
+    const Extended lon = reference.longitude;
 
-    const double r = toDouble(bearing / static_cast<long double>(kDegreesPerRadian));
-    const double east = toDouble(static_cast<long double>(std::sin(r)) * nm);
-    double dLat = toDouble((static_cast<long double>(std::cos(r)) * kPerMinute) * nm);
+    const double r = toDouble(bearing / Extended(kDegreesPerRadian));
+    const double east = toDouble(Extended(sine(r)) * nm);
+    double dLat = toDouble((Extended(cosine(r)) * kPerMinute) * nm);
     if (entry.latHemisphere == "S")
         dLat = -dLat;  // the reference latitude is a magnitude
     raiseOnErrorFlags();
 
-    const double mid = toDouble(dLat * 0.5L + lat);
-    const double midRadians = toDouble(mid / static_cast<long double>(kDegreesPerRadian));
-    const long double quotient = settle(east / static_cast<long double>(std::cos(midRadians)));
+    const double mid = toDouble(Extended(dLat) * Extended(0.5) + lat);
+    const double midRadians = toDouble(mid / Extended(kDegreesPerRadian));
+    const Extended quotient = settle(east / Extended(cosine(midRadians)));
     const double dLon = toDouble(quotient * kPerMinute);
     raiseOnErrorFlags();
 
@@ -160,14 +163,14 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     raiseOnErrorFlags();
     // Once each, in this order; exactly 360 stays 360.
     if (newLon > 360.0)
-        newLon = toDouble(newLon - 360.0L);
+        newLon = toDouble(newLon - Extended(360.0));
     if (newLon < 0.0)
-        newLon = toDouble(newLon + 360.0L);
+        newLon = toDouble(newLon + Extended(360.0));
 
     float v;
     char lonLetter;
     if (newLon > 180.0) {
-        v = toSingle(360.0L - newLon);
+        v = toSingle(Extended(360.0) - newLon);
         lonLetter = 'W';
     } else {
         v = toSingle(newLon);
@@ -176,9 +179,9 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     raiseOnErrorFlags();
     const Dms lonDms = decompose(v);
 
-    const double simLatitude = toDouble(newLat * 3600.0L);
+    const double simLatitude = toDouble(newLat * Extended(3600.0));
     raiseOnErrorFlags();
-    const double simLongitude = toDouble(newLon * 3600.0L);
+    const double simLongitude = toDouble(newLon * Extended(3600.0));
     raiseOnErrorFlags();
 
     OffsetResult out;

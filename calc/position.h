@@ -3,7 +3,8 @@
 // Both take the texts exactly as typed and return the texts to show. The arithmetic
 // is exact to the last digit: typed degrees/minutes/seconds and the offset
 // decomposition are single precision, stored results are double, and every
-// intermediate expression is evaluated in x87 extended precision, each rounding at
+// intermediate expression is evaluated in x87 extended precision (calc::Extended,
+// extended.h: the hardware's or our software type, the same bits), each rounding at
 // the step that names it. Do not "simplify" an expression here without checking the
 // known answers (testing/known_answers.tsv) and the model cross-check.
 //

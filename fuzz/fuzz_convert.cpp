@@ -13,6 +13,7 @@
 // and in the DD MM.MM style the seconds fields make no difference.
 #include "oracle.h"
 
+#include "fpflags.h"
 #include "position.h"
 
 #include <cfenv>
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Expected x = predict(entry, format);
     calc::ReferencePosition reference = before;
     if (control & 8)
-        std::feraiseexcept(FE_ALL_EXCEPT);
+        calc::detail::raiseAllErrorFlags();
     calc::PositionResult result;
     try {
         result = calc::ConvertPosition(entry, reference, format);

@@ -2,7 +2,8 @@
 //
 // Input: one control byte (low two bits pick the decimal separator), then the text.
 // Checks: the text is accepted exactly when it is in the number grammar and its value
-// is inside the extended range; an accepted value is bit-identical to strtold's; a
+// is inside the extended range; an accepted value is bit-identical to the exact
+// reference's; a
 // rejected text throws the conversion error quoting the whole text; and the
 // four-decimal text of the value (and of its double and single roundings, and of the
 // first eight bytes read as a double) matches an independent formatter, has exactly
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const calc::NumberFormat format = fuzz::formatFromBits(data[0]);
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    const std::optional<long double> expected = fuzz::referenceParse(text, format.decimalSeparator);
-    long double value = 0;
+    const std::optional<calc::Extended> expected = fuzz::referenceParse(text, format.decimalSeparator);
+    calc::Extended value = 0.0;
     const bool accepted = fuzz::parsesOrQuotes([&] { value = calc::ParseNumber(text, format); }, text);
     FUZZ_CHECK(accepted == expected.has_value(), text);
 

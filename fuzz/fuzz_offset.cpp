@@ -15,7 +15,9 @@
 // both of its forms and lies at the entry's bearing and distance.
 #include "oracle.h"
 
+#include "fpflags.h"
 #include "position.h"
+#include "trig.h"
 
 #include <cfenv>
 #include <cstring>
@@ -30,11 +32,11 @@ const char* const kNoUnit = "No distance unit is selected: choose Feet, Metres o
 // A result text made by FormatFixed4: its own value formats back to it.
 long double checkFixed(const std::string& text, const calc::NumberFormat& format)
 {
-    long double v = 0;
+    calc::Extended v = 0.0;
     const auto parse = [&] { v = calc::ParseNumber(text, format); };
     FUZZ_CHECK(fuzz::parsesOrQuotes(parse, text), text);
     FUZZ_CHECK(fuzz::referenceFormat(v, format.decimalSeparator) == text, text);
-    return v;
+    return reference::toLongDouble(v);
 }
 
 // A result text made by IntToStr.
@@ -141,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           reference.longitude <= 360 && std::fabs(nm) <= 600;
 
     if (control & 16)
-        std::feraiseexcept(FE_ALL_EXCEPT);
+        calc::detail::raiseAllErrorFlags();
     calc::OffsetResult result;
     bool returned = false;
     try {
@@ -197,8 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long double midLat = (startLat + simLat) / 2 / 3600;
         east = east / 60 * std::cos(static_cast<double>(midLat / kDegreesPerRadian));
         const long double tolerance = 1e-5L + std::fabs(nm) * 1e-9L;
-        FUZZ_CHECK(std::fabs(north - std::cos(r) * nm) <= tolerance, result.latitude);
-        FUZZ_CHECK(std::fabs(east - std::sin(r) * nm) <= tolerance, result.longitude);
+        // Our correctly rounded sine and cosine, not the C library's: some (MinGW's)
+        // are far off for large arguments, and a typed bearing may be anything.
+        FUZZ_CHECK(std::fabs(north - calc::detail::correctlyRoundedCos(r) * nm) <= tolerance, result.latitude);
+        FUZZ_CHECK(std::fabs(east - calc::detail::correctlyRoundedSin(r) * nm) <= tolerance, result.longitude);
     }
     return 0;
 }

@@ -1,25 +1,35 @@
 // Independent references the fuzz targets compare the calc library against.
 //
 // Nothing here calls into calc: the grammar is a separate state machine, values come
-// from the C library's strtold_l in a "C" locale, and the four-decimal text is built
-// from printf's digits with integer arithmetic.
+// from the exact references of testing/exact_reference.h (and, where long double is
+// the x87 format and the C library is glibc, must equal strtold_l's in a "C" locale),
+// and the four-decimal text is built from the exact 18-digit decimal (and printf's,
+// on the same platforms) with integer arithmetic.
 #pragma once
 
 #include "errors.h"
+#include "exact_reference.h"
 #include "numtext.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <optional>
-#include <stdlib.h>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if ZAVCALC_NATIVE_EXTENDED && defined(__GLIBC__)
+#define ZAVCALC_ORACLE_LIBC 1
+#include <locale.h>
+#include <stdlib.h>
+#else
+#define ZAVCALC_ORACLE_LIBC 0
+#endif
 
 namespace fuzz {
 
@@ -127,6 +137,7 @@ inline std::optional<std::string> normaliseNumber(std::string_view text, std::st
     return std::nullopt;
 }
 
+#if ZAVCALC_ORACLE_LIBC
 inline locale_t cLocale()
 {
     static const locale_t loc = [] {
@@ -141,28 +152,55 @@ inline locale_t cLocale()
     return loc;
 }
 
+#endif
+
+inline bool sameBits(calc::Extended a, calc::Extended b) { return calc::bitsOf(a) == calc::bitsOf(b); }
+
+// Whether to run the slow exact references this time. Where the C library's
+// conversions are there to compare with (glibc, x87), they are the oracle's answer and
+// the exact references check them on one call in eight, so that fuzzing keeps its
+// speed; elsewhere the exact references answer every time.
+inline bool exactThisTime()
+{
+#if ZAVCALC_ORACLE_LIBC
+    static unsigned calls = 0;
+    return calls++ % 8 == 0;
+#else
+    return true;
+#endif
+}
+
 // What ParseNumber must do with `text`: nothing (a conversion error) or this value.
-inline std::optional<long double> referenceParse(std::string_view text, std::string_view sep)
+inline std::optional<calc::Extended> referenceParse(std::string_view text, std::string_view sep)
 {
     const auto plain = normaliseNumber(text, sep);
     if (!plain)
         return std::nullopt;
-    const long double v = strtold_l(plain->c_str(), nullptr, cLocale());
-    if (std::isinf(v))
+#if ZAVCALC_ORACLE_LIBC
+    const long double libc = strtold_l(plain->c_str(), nullptr, cLocale());
+    if (exactThisTime()) {
+        const auto bits = reference::decimalToExtended(*plain);
+        if (std::isinf(libc) ? bits.has_value() : !bits || !sameBits(calc::extendedFromBits(*bits), libc))
+            fail("oracle: the exact reference and strtold_l differ", *plain);
+    }
+    if (std::isinf(libc))
         return std::nullopt;  // beyond the extended range
-    return v;
+    return libc;
+#else
+    const auto bits = reference::decimalToExtended(*plain);
+    if (!bits)
+        return std::nullopt;  // beyond the extended range
+    return calc::extendedFromBits(*bits);
+#endif
 }
 
-inline bool sameBits(long double a, long double b)
+// The four-decimal text of `value`, built independently: printf (or the exact
+// reference) gives the 18-digit decimal (correctly rounded, ties to even), which is
+// then rounded half away from zero as an integer to min(15, digits up to the fourth
+// decimal) digits.
+inline std::string referenceFormat(calc::Extended x, std::string_view sep)
 {
-    return std::memcmp(&a, &b, 10) == 0;  // the 80 bits that hold the value
-}
-
-// The four-decimal text of `value`, built independently: printf gives the 18-digit
-// decimal (correctly rounded, ties to even), which is then rounded half away from zero
-// as an integer to min(15, digits up to the fourth decimal) digits.
-inline std::string referenceFormat(long double value, std::string_view sep)
-{
+    const long double value = reference::toLongDouble(x);
     if (std::isnan(value))
         return "NAN";
     if (std::isinf(value))
@@ -171,17 +209,30 @@ inline std::string referenceFormat(long double value, std::string_view sep)
     if (value == 0)
         return zero;
 
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(value));
-    // buf = d<point>ddddddddddddddddde<exp>; the point is whatever the locale says, so
-    // collect digits up to the 'e' instead of assuming its position.
     std::uint64_t n = 0;  // the 18 digits as an integer: value = n * 10^(e - 17)
-    const char* p = buf;
-    for (; *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            n = n * 10 + static_cast<std::uint64_t>(*p - '0');
-    const int e = std::atoi(p + 1);
-
+    int e = 0;
+#if ZAVCALC_ORACLE_LIBC
+    {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(value));
+        // buf = d<point>ddddddddddddddddde<exp>; the point is whatever the locale says,
+        // so collect digits up to the 'e' instead of assuming its position.
+        const char* p = buf;
+        for (; *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9')
+                n = n * 10 + static_cast<std::uint64_t>(*p - '0');
+        e = std::atoi(p + 1);
+        if (exactThisTime() && reference::decimal18(calc::bitsOf(x)) != std::pair{std::to_string(n), e + 1})
+            fail("oracle: the exact 18 digits and printf's differ", buf);
+    }
+#else
+    {
+        const auto [digits18, exponent] = reference::decimal18(calc::bitsOf(x));
+        for (char c : digits18)
+            n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        e = exponent - 1;
+    }
+#endif
     const int keep = std::min(15, e + 5);  // digits from the first to the 4th decimal
     if (keep < 0)
         return zero;
@@ -218,10 +269,11 @@ inline std::string referenceFormat(long double value, std::string_view sep)
 
 // The properties every four-decimal text must have, whatever produced it, given the
 // value it was made from. Returns the value the text parses back to.
-inline long double checkFormatted(long double value, const std::string& text,
+inline long double checkFormatted(calc::Extended x, const std::string& text,
                                   const calc::NumberFormat& format)
 {
-    FUZZ_CHECK(text == referenceFormat(value, format.decimalSeparator), text);
+    FUZZ_CHECK(text == referenceFormat(x, format.decimalSeparator), text);
+    const long double value = reference::toLongDouble(x);
     if (std::isnan(value) || std::isinf(value))
         return value;
 
@@ -267,7 +319,7 @@ inline long double checkFormatted(long double value, const std::string& text,
 
     long double back = 0;
     try {
-        back = calc::ParseNumber(text, format);
+        back = reference::toLongDouble(calc::ParseNumber(text, format));
     } catch (const calc::Exception&) {
         fail("a formatted text does not parse back", text);
     }
@@ -278,7 +330,7 @@ inline long double checkFormatted(long double value, const std::string& text,
     FUZZ_CHECK(std::fabs(back - value) <= bound, text);
     FUZZ_CHECK(back == 0 || std::signbit(back) == std::signbit(value), text);
     // The text is already rounded: formatting its value again changes nothing.
-    FUZZ_CHECK(calc::FormatFixed4(back, format) == text, text);
+    FUZZ_CHECK(calc::FormatFixed4(calc::ParseNumber(text, format), format) == text, text);
     return back;
 }
 
@@ -302,7 +354,7 @@ bool parsesOrQuotes(F&& call, std::string_view text)
 // started; run under a comma locale so that any dependence on it shows.
 inline void useCommaLocale()
 {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "German_Germany.1252"))
         std::setlocale(LC_ALL, "C.UTF-8");
 }
 

@@ -33,12 +33,12 @@ int main(int argc, char** argv)
     for (const auto& f : files) {
         std::ifstream in(f, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", f.c_str());
+            std::fprintf(stderr, "cannot read %s\n", f.string().c_str());
             return 1;
         }
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
         // A failed property aborts, naming the file through this line.
-        std::fprintf(stderr, "%s\n", f.c_str());
+        std::fprintf(stderr, "%s\n", f.string().c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%zu inputs passed\n", files.size());

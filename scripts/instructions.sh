@@ -3,12 +3,14 @@
 # steadier than times on a shared machine. Each job runs N and 2N times; the
 # difference divided by N leaves out start-up and the pairing checks.
 #
-#   scripts/instructions.sh [BUILD_DIR] [N]     defaults: build/bench, 2000
+#   scripts/instructions.sh [BUILD_DIR] [N] [PROGRAM]
+# defaults: build/bench, 2000, zavcalc_bench (zavcalc_bench_soft: the same jobs with
+# the software extended type).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 n=${2:-2000}
-bin=$build/bench/zavcalc_bench
+bin=$build/bench/${3:-zavcalc_bench}
 command -v valgrind >/dev/null || { echo "needs valgrind" >&2; exit 2; }
 [ -x "$bin" ] || { echo "build $bin first (scripts/accuracy.sh or scripts/startup.sh configure it)" >&2; exit 2; }
 
@@ -22,7 +24,8 @@ names=("ours/ParseNumber" "GeographicLib/DMS::Decode" "stdlib/from_chars"
        "ours/FormatFixed4" "GeographicLib/Utility::str(x,4)" "stdlib/to_chars(fixed,4)"
        "ours/ConvertPosition" "GeographicLib/DecodeLatLon+2texts"
        "ours/OffsetPosition" "cli/offset line" "GeographicLib/Geodesic.Direct+parse+10texts"
-       "GeographicLib/Rhumb.Direct+parse+10texts" "GeographicLib/Geodesic.Direct(alone)")
+       "GeographicLib/Rhumb.Direct+parse+10texts" "GeographicLib/Geodesic.Direct(alone)"
+       "libm/sin" "ours/correctlyRoundedSin")
 printf '%-46s %12s\n' "job" "instr/call"
 for name in "${names[@]}"; do
   a=$(ir "$name" "$n")

@@ -177,9 +177,35 @@ def cli():
         write("cli", hashlib.sha1(data).hexdigest()[:16], data)
 
 
+# Edge operands of the extended type, as (sign and exponent, significand).
+EXTENDED_OPERANDS = [
+    (0x0000, 0), (0x8000, 0), (0x0000, 1), (0x8000, (1 << 63) - 1), (0x0001, 1 << 63),
+    (0x7ffe, (1 << 64) - 1), (0xfffe, 1 << 63), (0x7fff, 1 << 63), (0xffff, 1 << 63),
+    (0x7fff, 3 << 62), (0xffff, 3 << 62), (0x7fff, (1 << 63) | 1), (0x3fff, 1 << 63),
+    (0xbfff, (1 << 63) | 1), (0x3ffe, (1 << 64) - 1), (0x3fff, (1 << 63) | (1 << 10)),
+    (0x3fff, (1 << 63) | (3 << 10)), (0x3fff, (1 << 63) | (1 << 39)), (0x401e, 1 << 63),
+    (0xc01e, (1 << 63) | (1 << 32)), (0x401d, (1 << 64) - 1), (0x43fe, (1 << 64) - 1),
+    (0x43fe, ((1 << 64) - (1 << 11)) | (1 << 10)), (0x407e, (1 << 64) - 1), (0x3bcc, 1 << 63),
+    (0x3bcc, (1 << 63) | 1), (0x3f69, 1 << 63), (0x4000, 0xc000000000000000),
+    (0x3ffd, 0xaaaaaaaaaaaaaaab),
+]
+EXTENDED_OPS = 13
+
+
+def extended():
+    n = len(EXTENDED_OPERANDS)
+    for op in range(EXTENDED_OPS):
+        for i in range(n):
+            a = EXTENDED_OPERANDS[i]
+            b = EXTENDED_OPERANDS[(i * 7 + op + 3) % n]
+            data = bytes([op]) + struct.pack("<HQ", *a) + struct.pack("<HQ", *b)
+            write("extended", hashlib.sha1(data).hexdigest()[:16], data)
+
+
 if __name__ == "__main__":
     numtext()
     convert()
     offset()
     cli()
+    extended()
     sys.exit(0)

@@ -1,33 +1,70 @@
 #include "decimal18.h"
 #include "errors.h"
+#include "exact_reference.h"
 #include "numtext.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
-#include <locale.h>
 #include <random>
-#include <stdlib.h>
 #include <string>
+
+// The C library's own correctly rounded conversions of the x87 format, where there
+// are any: glibc on x86. Elsewhere the exact references alone judge.
+#if ZAVCALC_NATIVE_EXTENDED && defined(__GLIBC__)
+#define ZAVCALC_HAVE_STRTOLD_L 1
+#include <locale.h>
+#include <stdlib.h>
+#else
+#define ZAVCALC_HAVE_STRTOLD_L 0
+#endif
 
 namespace {
 
 using calc::EConvertError;
+using calc::Extended;
+using calc::ExtendedBits;
 using calc::FormatFixed4;
 using calc::NumberFormat;
 using calc::ParseNumber;
 
-// Bits of an 80-bit value, so that a failure shows what really differs.
-std::string bits(long double v)
+// Bits of an extended value, so that a failure shows what really differs.
+std::string bits(Extended v)
 {
-    unsigned char raw[sizeof v]{};
-    std::memcpy(raw, &v, 10);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.21Lg [%02x%02x:%02x%02x%02x%02x%02x%02x%02x%02x]", v, raw[9], raw[8],
-                  raw[7], raw[6], raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
+    const ExtendedBits b = calc::bitsOf(v);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%.21Lg [%04x:%016llx]", reference::toLongDouble(v), b.signExponent,
+                  static_cast<unsigned long long>(b.significand));
     return buf;
+}
+
+bool sameBits(Extended a, Extended b) { return calc::bitsOf(a) == calc::bitsOf(b); }
+
+// The exact reference's value of a text in the number grammar ("." separator).
+Extended referenceValue(const std::string& text)
+{
+    std::string plain;
+    for (char c : text)
+        if (c != ' ')
+            plain += c;
+    const auto b = reference::decimalToExtended(plain);
+    return b ? calc::extendedFromBits(*b) : Extended(HUGE_VAL);
+}
+
+// The one value after x toward zero (x finite, nonzero, positive).
+Extended nextDown(Extended x)
+{
+    ExtendedBits b = calc::bitsOf(x);
+    if (b.significand == (1ULL << 63) && (b.signExponent & 0x7fff) > 1) {
+        b.significand = ~0ULL;
+        --b.signExponent;
+    } else {
+        --b.significand;
+    }
+    return calc::extendedFromBits(b);
 }
 
 std::string messageFor(const std::string& text)
@@ -37,11 +74,12 @@ std::string messageFor(const std::string& text)
 
 struct ParseCase {
     const char* text;
-    long double expected;
+    long double literal;
 };
 
-// Expected values are the compiler's own conversion of the same decimal literal,
-// which is correctly rounded to the extended format.
+// Expected values are the exact reference's; where long double is the x87 format,
+// also the compiler's own conversion of the same decimal literal, which is correctly
+// rounded to it.
 const ParseCase kAccepted[] = {
     {"0", 0.0L},
     {"12", 12.0L},
@@ -78,24 +116,29 @@ const ParseCase kAccepted[] = {
 TEST(ParseNumber, AcceptsTheGrammarAndRoundsToNearest)
 {
     for (const auto& c : kAccepted) {
-        long double got = 0;
+        const Extended expected = referenceValue(c.text);
+#if ZAVCALC_NATIVE_EXTENDED
+        ASSERT_TRUE(sameBits(expected, c.literal)) << "reference and compiler differ on " << c.text;
+#endif
+        Extended got = 0.0;
         ASSERT_NO_THROW(got = ParseNumber(c.text)) << "text: \"" << c.text << '"';
-        EXPECT_TRUE(got == c.expected && std::signbit(got) == std::signbit(c.expected))
-            << "text: \"" << c.text << "\"\n   got " << bits(got) << "\nwanted " << bits(c.expected);
+        EXPECT_TRUE(sameBits(got, expected))
+            << "text: \"" << c.text << "\"\n   got " << bits(got) << "\nwanted " << bits(expected);
     }
 }
 
 TEST(ParseNumber, KeepsTheSignOfZero)
 {
-    EXPECT_TRUE(std::signbit(ParseNumber("-0")));
-    EXPECT_TRUE(std::signbit(ParseNumber("-0.000e5")));
-    EXPECT_FALSE(std::signbit(ParseNumber("+0")));
+    EXPECT_TRUE(calc::signBit(ParseNumber("-0")));
+    EXPECT_TRUE(calc::signBit(ParseNumber("-0.000e5")));
+    EXPECT_FALSE(calc::signBit(ParseNumber("+0")));
+    EXPECT_TRUE(calc::signBit(ParseNumber("-1e-99999")));
 }
 
 TEST(ParseNumber, UnderflowGivesZeroNotAnError)
 {
-    EXPECT_EQ(ParseNumber("1e-5000"), 0.0L);
-    EXPECT_EQ(ParseNumber("1e-99999999999999999999"), 0.0L);
+    EXPECT_TRUE(ParseNumber("1e-5000") == Extended(0.0));
+    EXPECT_TRUE(ParseNumber("1e-99999999999999999999") == Extended(0.0));
 }
 
 TEST(ParseNumber, RejectsEverythingElseQuotingTheWholeText)
@@ -133,29 +176,32 @@ TEST(ParseNumber, EmbeddedNulIsRejectedAndQuoted)
 TEST(ParseNumber, UsesOnlyTheGivenDecimalSeparator)
 {
     const NumberFormat comma{","};
-    EXPECT_EQ(ParseNumber("1,5", comma), 1.5L);
-    EXPECT_EQ(ParseNumber(" -,25e1 ", comma), -2.5L);
+    EXPECT_TRUE(ParseNumber("1,5", comma) == Extended(1.5));
+    EXPECT_TRUE(ParseNumber(" -,25e1 ", comma) == Extended(-2.5));
     EXPECT_THROW(ParseNumber("1.5", comma), EConvertError);
     EXPECT_THROW(ParseNumber("1,5"), EConvertError);
     EXPECT_THROW(ParseNumber("1,5,0", comma), EConvertError);
 
     const NumberFormat arabic{"\xd9\xab"};  // U+066B, two bytes in UTF-8
-    EXPECT_EQ(ParseNumber("1\xd9\xab" "5", arabic), 1.5L);
-    EXPECT_EQ(ParseNumber("\xd9\xab" "5", arabic), 0.5L);
+    EXPECT_TRUE(ParseNumber("1\xd9\xab" "5", arabic) == Extended(1.5));
+    EXPECT_TRUE(ParseNumber("\xd9\xab" "5", arabic) == Extended(0.5));
     EXPECT_THROW(ParseNumber("1\xd9" "5", arabic), EConvertError);   // half a separator
     EXPECT_THROW(ParseNumber("1.5", arabic), EConvertError);
 
     const NumberFormat none{""};
-    EXPECT_EQ(ParseNumber("15", none), 15.0L);
+    EXPECT_TRUE(ParseNumber("15", none) == Extended(15.0));
     EXPECT_THROW(ParseNumber("1.5", none), EConvertError);
 }
 
-// The fast path (integer times an exact power of ten) against the C library's
-// correctly rounded conversion, on texts that land on both sides of it.
+// The fast path (integer times an exact power of ten) and the exact one against the
+// exact reference, and where there is one, the C library's correctly rounded
+// conversion, on texts that land on both sides of the switch between them.
 TEST(ParseNumber, FastPathAgreesWithCorrectlyRoundedConversion)
 {
+#if ZAVCALC_HAVE_STRTOLD_L
     locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     ASSERT_NE(c, static_cast<locale_t>(nullptr));
+#endif
     std::mt19937_64 rng(20261216);
     for (int n = 0; n < 200000; ++n) {
         std::string text;
@@ -174,25 +220,112 @@ TEST(ParseNumber, FastPathAgreesWithCorrectlyRoundedConversion)
             text += 'e';
             text += std::to_string(static_cast<int>(rng() % 80) - 40);
         }
-        const long double want = strtold_l(text.c_str(), nullptr, c);
-        const long double got = ParseNumber(text);
-        ASSERT_TRUE(got == want) << "text: \"" << text << "\"\n   got " << bits(got) << "\nwanted " << bits(want);
+        const Extended got = ParseNumber(text);
+        // A fifth of the texts against the slow reference, to keep the test short.
+        if (n % 5 == 0) {
+            const Extended want = referenceValue(text);
+            ASSERT_TRUE(sameBits(got, want)) << "text: \"" << text << "\"\n   got " << bits(got) << "\nwanted " << bits(want);
+        }
+#if ZAVCALC_HAVE_STRTOLD_L
+        const long double libc = strtold_l(text.c_str(), nullptr, c);
+        ASSERT_TRUE(sameBits(got, libc)) << "text: \"" << text << "\"\n   got " << bits(got) << "\nwanted " << bits(libc);
+#endif
     }
+#if ZAVCALC_HAVE_STRTOLD_L
     freelocale(c);
+#endif
+}
+
+// The exact decimal of n * 2^exp, or of a value a hair above (nudge 1) or below
+// (nudge -1) it.
+std::string exactDecimal(reference::Big n, int exp, int nudge)
+{
+    n = exp >= 0 ? n.shifted(exp) : n.times(reference::pow5(-exp));
+    std::string digits = n.decimal();
+    const std::size_t point = exp < 0 ? static_cast<std::size_t>(-exp) : 0;  // digits after the point
+    if (digits.size() <= point)
+        digits.insert(0, point - digits.size() + 1, '0');
+    std::string text = digits.substr(0, digits.size() - point) + "." + digits.substr(digits.size() - point);
+    if (nudge > 0) {
+        text += "000000000001";
+    } else if (nudge < 0) {
+        for (std::size_t k = text.size(); k-- > 0;) {  // one unit less in the last place
+            if (text[k] == '.')
+                continue;
+            if (text[k] != '0') {
+                --text[k];
+                break;
+            }
+            text[k] = '9';
+        }
+        text += "999999999999";
+    }
+    return text;
+}
+
+reference::Big oddMidpoint(std::uint64_t sig)  // 2 sig + 1
+{
+    reference::Big n = reference::Big::of(sig);
+    n.mul(2);
+    n.add(1);
+    return n;
+}
+
+// Ties and near-ties where the digits go beyond the fast path, in every range the
+// exact path covers: big integers, fractions, subnormals (whose midpoints run to
+// about 11,500 significant digits, past the digits kept whole), and the overflow
+// threshold.
+TEST(ParseNumber, ExactPathRoundsTiesToEvenAndNearTiesToNearest)
+{
+    std::mt19937_64 rng(5);
+    struct Where { int lo, hi; std::uint64_t topBit; };
+    const Where ranges[] = {
+        {-130, 60, 1ULL << 63},           // normal values: 64-bit significands
+        {-16446, -16400, 1ULL << 63},     // the least normal binades
+        {-16446, -16446, 0},              // subnormals: any significand below 2^63
+        {16200, 16319, 1ULL << 63},       // the largest binades
+    };
+    for (const Where& w : ranges) {
+        for (int n = 0; n < 10; ++n) {
+            const int exp = w.lo + static_cast<int>(rng() % static_cast<unsigned>(w.hi - w.lo + 1));
+            const std::uint64_t sig = w.topBit ? (rng() | w.topBit) : rng() >> (1 + rng() % 60);
+            for (int nudge = -1; nudge <= 1; ++nudge) {
+                // Halfway between sig * 2^(exp+1) and the next value up.
+                const std::string text = exactDecimal(oddMidpoint(sig), exp, nudge);
+                const Extended want = referenceValue(text);
+                Extended got = 0.0;
+                ASSERT_NO_THROW(got = ParseNumber(text)) << text.size() << " characters";
+                ASSERT_TRUE(sameBits(got, want)) << "nudge " << nudge << ", exp " << exp << ", "
+                                                  << text.size() << " characters\n   got " << bits(got)
+                                                  << "\nwanted " << bits(want);
+            }
+        }
+    }
+    // Halfway between the largest finite value and 2^16384 rounds up, out of the
+    // range: not a number we accept. A hair below it is the largest value.
+    const std::string threshold = exactDecimal(oddMidpoint(~0ULL), 16319, 0);
+    EXPECT_THROW(ParseNumber(threshold), EConvertError);
+    EXPECT_THROW(ParseNumber(exactDecimal(oddMidpoint(~0ULL), 16319, 1)), EConvertError);
+    const Extended largest = ParseNumber(exactDecimal(oddMidpoint(~0ULL), 16319, -1));
+    EXPECT_TRUE(sameBits(largest, calc::extendedFromBits({0x7ffe, ~0ULL}))) << bits(largest);
+    // Half the least subnormal rounds to even (zero); a hair above it does not.
+    EXPECT_TRUE(sameBits(ParseNumber(exactDecimal(reference::Big::of(1), -16446, 0)), Extended(0.0)));
+    EXPECT_TRUE(sameBits(ParseNumber(exactDecimal(reference::Big::of(1), -16446, 1)),
+                         calc::extendedFromBits({0, 1})));
 }
 
 struct FormatCase {
-    long double value;
+    double value;
     const char* expected;
 };
 
 // Expected texts come from an exact decimal model of the rounding rule.
 const FormatCase kFormatted[] = {
-    {0.0L, "0.0000"},
-    {-0.0L, "0.0000"},
-    {1.0L, "1.0000"},
-    {-1.5L, "-1.5000"},
-    {185320.0L, "185320.0000"},
+    {0.0, "0.0000"},
+    {-0.0, "0.0000"},
+    {1.0, "1.0000"},
+    {-1.5, "-1.5000"},
+    {185320.0, "185320.0000"},
     {1295994.69, "1295994.6900"},
     {2740.734, "2740.7340"},
     // Half away from zero at an exact tie.
@@ -235,13 +368,14 @@ TEST(FormatFixed4, RoundsTheEighteenDigitFormHalfAwayFromZero)
 TEST(FormatFixed4, RoundsExtendedValuesThroughTheirEighteenDigitForm)
 {
     // A few ulps below 0.00005 in extended is still 5.00000000000000000e-5 at 18 digits.
-    long double x = 0.00005L;
+    const Extended fiveE5 = referenceValue("0.00005");
+    Extended x = fiveE5;
     for (int k = 0; k < 8; ++k)
-        x = std::nextafter(x, 0.0L);
-    ASSERT_LT(x, 0.00005L);
+        x = nextDown(x);
+    ASSERT_TRUE(x < fiveE5);
     EXPECT_EQ(FormatFixed4(x), "0.0001") << bits(x);
     // Far enough below it, the 18-digit form is 4.99999999999999999e-5.
-    EXPECT_EQ(FormatFixed4(0.0000499999999999999999L), "0.0000");
+    EXPECT_EQ(FormatFixed4(referenceValue("0.0000499999999999999999")), "0.0000");
 }
 
 TEST(FormatFixed4, NonFiniteValues)
@@ -273,13 +407,18 @@ TEST(IntToStr, DecimalWithMinus)
 TEST(NumberText, IgnoresTheCLocale)
 {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
+#ifdef _WIN32
+    const char* german = std::setlocale(LC_ALL, "German_Germany.1252");
+    ASSERT_NE(german, nullptr) << "the C library has no German locale";
+#else
     const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
     ASSERT_NE(german, nullptr) << "the de_DE.UTF-8 locale is not installed (scripts/dev test generates it)";
+#endif
     ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
 
-    EXPECT_EQ(ParseNumber("1.5"), 1.5L);
-    EXPECT_EQ(ParseNumber("0.12345678901234567890123"), 0.12345678901234567890123L);  // slow path
-    EXPECT_EQ(ParseNumber("1.5e400"), 1.5e400L);
+    EXPECT_TRUE(ParseNumber("1.5") == Extended(1.5));
+    EXPECT_TRUE(sameBits(ParseNumber("0.12345678901234567890123"), referenceValue("0.12345678901234567890123")));  // slow path
+    EXPECT_TRUE(sameBits(ParseNumber("1.5e400"), referenceValue("1.5e400")));
     EXPECT_THROW(ParseNumber("1,5"), EConvertError);
     EXPECT_EQ(FormatFixed4(-122179.2), "-122179.2000");
     EXPECT_EQ(FormatFixed4(1234567890123456.75), "1.23456789012346E15");

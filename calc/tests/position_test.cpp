@@ -106,11 +106,13 @@ TEST(ConvertPosition, StoresTheReferencePosition)
     ReferencePosition ref;
     ConvertPosition(dms("51", "28", "40", "N", "0", "0", "5.31", "W"), ref);
     // (28 * 1/60 + 51) + 40 * 1/3600 in extended, stored as double.
-    const long double lat = (28.0f * (1.0L / 60.0L) + 51.0f) + 40.0f * (1.0L / 3600.0L);
+    const Extended lat = (Extended(28.0f) * (Extended(1.0) / Extended(60.0)) + 51.0f) +
+                         Extended(40.0f) * (Extended(1.0) / Extended(3600.0));
     EXPECT_TRUE(sameBits(ref.latitude, static_cast<double>(lat))) << bits(ref.latitude);
     EXPECT_NEAR(ref.latitude, 51.4777777777, 1e-9);
     // The seconds are 5.31f, not 5.31: 360 - 0.00147499999...
-    const double lon = static_cast<double>(360.0L - static_cast<double>(5.31f * (1.0L / 3600.0L)));
+    const double lon = static_cast<double>(Extended(360.0) -
+                                           static_cast<double>(Extended(5.31f) * (Extended(1.0) / Extended(3600.0))));
     EXPECT_TRUE(sameBits(ref.longitude, lon)) << bits(ref.longitude);
     EXPECT_NEAR(ref.longitude, 359.998525, 1e-7);
 

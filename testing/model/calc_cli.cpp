@@ -30,6 +30,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 std::vector<std::string> splitTabs(const std::string& line) {
@@ -85,26 +90,21 @@ std::string doubleHex(double v) {
     return buf;
 }
 
-long double extendedFromHex(const std::string& h) {
+calc::Extended extendedFromHex(const std::string& h) {
     if (h.size() != 20) throw std::invalid_argument("extended must be 20 hex digits");
-    unsigned char bytes[sizeof(long double)] = {};
-    for (int i = 0; i < 10; ++i)  // the text is big-endian, the memory little-endian
-        bytes[9 - i] = static_cast<unsigned char>(hexDigit(h[2 * i]) * 16 + hexDigit(h[2 * i + 1]));
-    long double v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
+    calc::ExtendedBits b;
+    for (int i = 0; i < 4; ++i)
+        b.signExponent = static_cast<std::uint16_t>(b.signExponent * 16 + hexDigit(h[i]));
+    for (int i = 4; i < 20; ++i)
+        b.significand = b.significand * 16 + static_cast<std::uint64_t>(hexDigit(h[i]));
+    return calc::extendedFromBits(b);
 }
 
-std::string extendedHex(long double v) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &v, sizeof v);
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (int i = 9; i >= 0; --i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
+std::string extendedHex(calc::Extended v) {
+    const calc::ExtendedBits b = calc::bitsOf(v);
+    char buf[21];
+    std::snprintf(buf, sizeof buf, "%04x%016llx", b.signExponent, static_cast<unsigned long long>(b.significand));
+    return buf;
 }
 
 const char* className(const calc::Exception& e) {
@@ -195,6 +195,11 @@ std::string handle(const std::vector<std::string>& f) {
 }  // namespace
 
 int main() {
+#ifdef _WIN32
+    // Replies end in "\n" alone, as on every other platform.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     std::ios::sync_with_stdio(false);
     std::string line;
     while (std::getline(std::cin, line)) {

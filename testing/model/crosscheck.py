@@ -16,6 +16,7 @@ from __future__ import annotations
 import argparse
 import os
 import random
+import shlex
 import struct
 import subprocess
 import sys
@@ -577,6 +578,8 @@ def matches(expect: str, got: str) -> bool:
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cli", required=True, help="path of the calc_cli executable")
+    ap.add_argument("--emulator", default="",
+                    help="command that runs it, e.g. 'qemu-aarch64 -L /usr/aarch64-linux-gnu' or 'wine64'")
     ap.add_argument("--cases", type=int, default=100000, help="number of random cases")
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--show", type=int, default=40, help="mismatches to print in full")
@@ -591,7 +594,7 @@ def main() -> int:
         print("MODEL DISAGREES WITH THE TABLE " + line)
     cases = fixed + random_cases(rng, args.cases)
     t1 = time.time()
-    proc = subprocess.run([args.cli], input="".join(c.request + "\n" for c in cases),
+    proc = subprocess.run(shlex.split(args.emulator) + [args.cli], input="".join(c.request + "\n" for c in cases),
                           capture_output=True, text=True, check=False)
     t2 = time.time()
     if proc.returncode != 0:

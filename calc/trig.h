@@ -1,0 +1,26 @@
+// Internal: the sine and cosine the offset calculation uses.
+//
+// Our texts were made with glibc's sin and cos, which are not correctly rounded: for
+// about 0.14% of arguments they are one unit in the last place off the nearest
+// double. Nothing but glibc reproduces that, so where the C library is glibc its
+// functions are used (64-bit ARM glibc gives the same doubles as x86-64's), and
+// elsewhere (MinGW's differ far more, macOS's are Apple's) our correctly rounded ones,
+// which agree with glibc's everywhere else. docs/platforms.md has the measurements.
+#pragma once
+
+namespace calc::detail {
+
+// Correctly rounded sine and cosine of any double: Payne-Hanek reduction with 1600
+// bits of 2/pi, then the Taylor series in 256-bit fixed point, rounded once. The
+// hardest doubles for sine and cosine need about 120 bits to round correctly; these
+// carry over 190 in the worst case. An infinity raises the invalid-operation flag and
+// gives a NaN, as the C library's do. About 1-2 microseconds each.
+double correctlyRoundedSin(double x);
+double correctlyRoundedCos(double x);
+
+// What the calculations call: glibc's sin and cos where the C library is glibc (and
+// calc is not built with ZAVCALC_OWN_SINCOS), the correctly rounded ones elsewhere.
+double sine(double x);
+double cosine(double x);
+
+}  // namespace calc::detail

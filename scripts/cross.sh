@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Cross-builds calc, its tests, the fuzz targets (replaying their corpora) and the
+# model cross-check's driver for 64-bit ARM Linux and 64-bit Windows, and runs every
+# test under QEMU user mode and Wine. The texts must be the same as on x86-64: the
+# tests compare them with the same tables, the model and the exact references.
+#   scripts/cross.sh [aarch64] [mingw]     default: both
+# Release builds without Qt (ZAVCALC_BUILD_UI=OFF), in build/cross-<target>/.
+#
+# zavcalc-cli: once cli/ is in the tree, the build below builds the tool too (it is
+# part of "all" with ZAVCALC_BUILD_UI=OFF) and ctest runs whatever tests cli/
+# registers. Tests whose COMMAND is the tool's target run under the emulator by
+# themselves; a test that drives the tool from a script (the known-answers table, a
+# model cross-check through the tool) must put ${CMAKE_CROSSCOMPILING_EMULATOR} in
+# front of $<TARGET_FILE:zavcalc-cli>, as testing/model/CMakeLists.txt does for
+# calc_cli (crosscheck.py --emulator).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(aarch64 mingw)
+
+configure_and_build() {  # name toolchain
+  local build=$root/build/cross-$1
+  cmake -S "$root" -B "$build" --toolchain "$root/cmake/toolchains/$2.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DZAVCALC_BUILD_UI=OFF -DZAVCALC_BUILD_TESTS=ON \
+        -DZAVCALC_BUILD_FUZZ=ON -DZAVCALC_FUZZ_ENGINE=replay -DZAVCALC_BUILD_BENCH=OFF \
+        -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+  cmake --build "$build" -j2
+}
+
+# The C library's sin and cos on this machine (x86-64 glibc: the calculations use
+# them here), saved for each target to compare its own with.
+survey_count=${SINCOS_SURVEY_COUNT:-1000000}
+host_survey=$root/build/soft/calc/tests/sincos_survey
+if [ ! -x "$host_survey" ]; then
+  cmake --preset soft >/dev/null
+  cmake --build --preset soft --target sincos_survey
+fi
+mkdir -p "$root/build/cross-sincos"
+"$host_survey" "$survey_count" --write "$root/build/cross-sincos/x86_64-glibc.bin" >/dev/null
+
+status=0
+for t in "${targets[@]}"; do
+  start=$(date +%s)
+  case $t in
+    aarch64)
+      echo "== cross: aarch64-linux-gnu, tests under $(qemu-aarch64 --version | head -1)"
+      configure_and_build aarch64 aarch64-linux-gnu
+      built=$(date +%s)
+      ctest --test-dir "$root/build/cross-aarch64" -j2 --output-on-failure --no-tests=error || status=1
+      # The calculations use glibc's sin and cos here too: they must be the same
+      # doubles as on x86-64.
+      echo "== sin and cos: aarch64 glibc against x86-64 glibc"
+      (cd "$root/build/cross-aarch64" &&
+       qemu-aarch64 -L /usr/aarch64-linux-gnu calc/tests/sincos_survey "$survey_count" \
+         --compare ../cross-sincos/x86_64-glibc.bin) || status=1
+      ;;
+    mingw)
+      echo "== cross: x86_64-w64-mingw32, tests under Wine $(/usr/lib/wine/wine64 --version 2>/dev/null || true)"
+      configure_and_build mingw x86_64-w64-mingw32
+      built=$(date +%s)
+      # A scratch Wine prefix of our own: CI runs as root with no home to speak of.
+      export WINEPREFIX=$root/build/cross-mingw/wineprefix WINEDEBUG=-all
+      if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        boot=$(date +%s)
+        /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+        /usr/lib/wine/wineserver -w
+        echo "cross: first wineboot took $(( $(date +%s) - boot ))s"
+      fi
+      ctest --test-dir "$root/build/cross-mingw" -j2 --output-on-failure --no-tests=error || status=1
+      # The calculations use our own sine and cosine here; this only reports how far
+      # MinGW's own are from x86-64 glibc's (a relative path: Wine maps it).
+      echo "== sin and cos: MinGW-w64 against x86-64 glibc (not used by the calculations)"
+      (cd "$root/build/cross-mingw" &&
+       /usr/lib/wine/wine64 calc/tests/sincos_survey.exe "$survey_count" \
+         --compare ../cross-sincos/x86_64-glibc.bin) || true
+      # Stop the Wine server this prefix started.
+      /usr/lib/wine/wineserver -k 2>/dev/null || true
+      ;;
+    *) echo "cross: unknown target $t (aarch64, mingw)" >&2; exit 2 ;;
+  esac
+  echo "cross $t: build $((built - start))s, tests $(( $(date +%s) - built ))s"
+done
+exit $status
