@@ -6,13 +6,8 @@
 #   scripts/cross.sh [aarch64] [mingw]     default: both
 # Release builds without Qt (ZAVCALC_BUILD_UI=OFF), in build/cross-<target>/.
 #
-# zavcalc-cli: once cli/ is in the tree, the build below builds the tool too (it is
-# part of "all" with ZAVCALC_BUILD_UI=OFF) and ctest runs whatever tests cli/
-# registers. Tests whose COMMAND is the tool's target run under the emulator by
-# themselves; a test that drives the tool from a script (the known-answers table, a
-# model cross-check through the tool) must put ${CMAKE_CROSSCOMPILING_EMULATOR} in
-# front of $<TARGET_FILE:zavcalc-cli>, as testing/model/CMakeLists.txt does for
-# calc_cli (crosscheck.py --emulator).
+# zavcalc-cli is part of the build; its line-processor tests and the model cross-check
+# through the tool (model_tool_crosscheck) run under the emulator like the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
