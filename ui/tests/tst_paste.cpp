@@ -3,6 +3,7 @@
 // on every control. Driven through the keyboard, the fields' context menus and the
 // clipboard, by object name.
 #include "Zavcalc_about.h"
+#include "formdriver.h"
 #include "modalwatch.h"
 #include "zavcalc.h"
 
@@ -33,18 +34,6 @@ const QStringList kResultFields{"zavlat1",  "zavlon1",  "zav_off_lat", "zav_off_
                                 "GoutLond", "GoutLonm", "GoutLons",    "GoutLonew"};
 const QString kUntouched = QStringLiteral("(clipboard before)");
 
-// The tests write numbers with a full stop; the window shows the system's separator.
-QString Local(QString text)
-{
-    return text.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
-}
-
-QStringList Local(QStringList texts)
-{
-    for (QString& text : texts)
-        text = Local(text);
-    return texts;
-}
 
 void SetClipboard(const QString& text)
 {
@@ -64,38 +53,12 @@ QString Caption(const QAction* action)
 
 }  // namespace
 
-class PasteTest : public QObject {
+class PasteTest : public QObject, private FormDriver {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form_;
     std::unique_ptr<UnexpectedModalGuard> unexpected_;
 
-    template <class T = QWidget>
-    T* control(const QString& name) const
-    {
-        T* found = form_->findChild<T*>(name);
-        if (!found)
-            qFatal("the main window has no %s named %s", T::staticMetaObject.className(),
-                   qPrintable(name));
-        return found;
-    }
-    QLineEdit* field(const QString& name) const { return control<QLineEdit>(name); }
-    QString text(const QString& name) const { return field(name)->text(); }
-    QStringList texts(const QStringList& names) const
-    {
-        QStringList result;
-        for (const QString& name : names)
-            result << text(name);
-        return result;
-    }
-    void click(const QString& name)
-    {
-        auto* button = control<QAbstractButton>(name);
-        const QPoint where = qobject_cast<QRadioButton*>(button) ? QPoint(8, button->height() / 2)
-                                                                  : button->rect().center();
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, where);
-    }
     QString selectedStyle() const
     {
         return control<QRadioButton>("ddmmss")->isChecked() ? "ddmmss" : "ddmmmm";

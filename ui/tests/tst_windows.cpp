@@ -2,6 +2,7 @@
 // with mouse clicks and key presses.
 #include "Zavcalc_about.h"
 #include "errorbox.h"
+#include "formdriver.h"
 #include "modalwatch.h"
 #include "zavcalc.h"
 
@@ -72,47 +73,16 @@ int DistinctColours(const QImage& image)
 // "latd1=51" and the like.
 using Entries = QStringList;
 
-// The tests write numbers with a full stop; the window wants the system's separator.
-QString Local(QString number)
-{
-    return number.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
-}
-
-QStringList Local(QStringList numbers)
-{
-    for (QString& number : numbers)
-        number = Local(number);
-    return numbers;
-}
 
 }  // namespace
 
-class WindowsTest : public QObject {
+class WindowsTest : public QObject, private FormDriver {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form_;
     std::unique_ptr<TAboutBox> about_;
     std::unique_ptr<UnexpectedModalGuard> unexpected_;
 
-    template <class T = QWidget>
-    T* control(const QString& name) const
-    {
-        T* found = form_->findChild<T*>(name);
-        if (!found)
-            qFatal("the main window has no %s named %s", T::staticMetaObject.className(),
-                   qPrintable(name));
-        return found;
-    }
-    QLineEdit* field(const QString& name) const { return control<QLineEdit>(name); }
-    QString text(const QString& name) const { return field(name)->text(); }
-    QStringList texts(const QStringList& names) const
-    {
-        QStringList result;
-        for (const QString& name : names)
-            result << text(name);
-        return result;
-    }
     QWidget* client() const { return form_->centralWidget(); }
     QRect clientRect(QWidget* widget) const
     {
@@ -130,16 +100,6 @@ private:
         return f->isEnabled() && f->palette().color(QPalette::Base) == TForm1::OpenColour;
     }
 
-    // Types over a field's whole text, as a user who selects it first would.
-    void type(const QString& name, const QString& value)
-    {
-        QLineEdit* f = field(name);
-        f->selectAll();
-        if (value.isEmpty())
-            QTest::keyClick(f, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(f, value);
-    }
     void typeAll(const Entries& entries)
     {
         for (const QString& entry : entries) {
@@ -150,30 +110,6 @@ private:
             else
                 type(name, Local(value));
         }
-    }
-    // Types into a hemisphere picker's edit field.
-    void pick(const QString& name, const QString& value)
-    {
-        QComboBox* picker = control<QComboBox>(name);
-        picker->lineEdit()->selectAll();
-        if (value.isEmpty())
-            QTest::keyClick(picker->lineEdit(), Qt::Key_Backspace);
-        else
-            QTest::keyClicks(picker->lineEdit(), value);
-    }
-    void click(const QString& name)
-    {
-        auto* button = control<QAbstractButton>(name);
-        // An option reacts to a click on its circle or its caption, not beyond it.
-        const QPoint where = qobject_cast<QRadioButton*>(button)
-                                 ? QPoint(8, button->height() / 2)
-                                 : button->rect().center();
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, where);
-    }
-    void selectStyle(const QString& style)
-    {
-        if (!control<QRadioButton>(style)->isChecked())
-            click(style);
     }
 
     // Everything a user could see change in the window, one line per control.
