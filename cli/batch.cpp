@@ -250,6 +250,21 @@ bool LineProcessor::run(std::span<const std::string_view> fields, std::string& o
         writeField(out, text);
         return true;
     };
+    // Runs one calculation and writes its texts; a failure takes the place of any
+    // texts begun.
+    const auto calculate = [&](auto&& compute) {
+        const std::size_t mark = out.size();
+        try {
+            compute();
+            return false;
+        } catch (const calc::Exception& x) {
+            out.resize(mark);
+            return failed(x.message());
+        } catch (const std::exception& x) {
+            out.resize(mark);
+            return failed(x.what());
+        }
+    };
 
     if (command == "convert") {
         const std::string_view style = n > 1 ? fields[1] : std::string_view();
@@ -287,18 +302,11 @@ bool LineProcessor::run(std::span<const std::string_view> fields, std::string& o
         }
 
         // The texts are written as soon as they are returned, straight from the result.
-        const std::size_t mark = out.size();
-        try {
+        return calculate([&] {
             const calc::PositionResult r = calc::ConvertPosition(e, reference_, options_.format);
             latHemisphere_ = e.latHemisphere;
             writeFields(out, {&r.latitude, &r.longitude});
-        } catch (const calc::Exception& x) {
-            return failed(x.message());
-        } catch (const std::exception& x) {
-            out.resize(mark);
-            return failed(x.what());
-        }
-        return false;
+        });
     }
 
     if (command == "offset") {
@@ -324,18 +332,11 @@ bool LineProcessor::run(std::span<const std::string_view> fields, std::string& o
         else
             e.latHemisphere = latHemisphere_;
 
-        const std::size_t mark = out.size();
-        try {
+        return calculate([&] {
             const calc::OffsetResult r = calc::OffsetPosition(e, reference_, options_.format);
             writeFields(out, {&r.latitude, &r.longitude, &r.latDegrees, &r.latMinutes, &r.latSeconds,
                               &r.latLetter, &r.lonDegrees, &r.lonMinutes, &r.lonSeconds, &r.lonLetter});
-        } catch (const calc::Exception& x) {
-            return failed(x.message());
-        } catch (const std::exception& x) {
-            out.resize(mark);
-            return failed(x.what());
-        }
-        return false;
+        });
     }
 
     if (n == 0)

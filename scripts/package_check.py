@@ -27,8 +27,8 @@ def read_xpm(path):
     width, height, ncolours, cpp = map(int, strings[0].split()[:4])
     colours = {}
     for line in strings[1 : 1 + ncolours]:
-        key, spec = line[:cpp], line[cpp:].split()
-        value = spec[spec.index("c") + 1]
+        key, keys_and_values = line[:cpp], line[cpp:].split()
+        value = keys_and_values[keys_and_values.index("c") + 1]
         if value.lower() == "none":
             colours[key] = (0, 0, 0, 0)
         else:
