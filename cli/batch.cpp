@@ -1,7 +1,9 @@
 #include "batch.h"
 
 #include "errors.h"
+#include "tabfields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -19,13 +21,24 @@ bool isBlankLine(std::string_view line)
 }
 
 // A text the user wrote, quoted in a message; a long one is cut short, so that a
-// junk line gives a short answer.
+// junk line gives a short answer. The cut backs up to the start of a UTF-8 character
+// (over at most three continuation bytes), so a message stays valid UTF-8 when the
+// text was.
 std::string quoted(std::string_view text)
 {
     constexpr std::size_t kShown = 40;
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    std::size_t cut = std::min(text.size(), kShown);
+    if (cut < text.size()) {
+        std::size_t back = cut;
+        while (back > cut - 3 && continuation(text[back]))
+            --back;
+        if (!continuation(text[back]))
+            cut = back;
+    }
     std::string q = "'";
-    q.append(text.substr(0, kShown));
-    if (text.size() > kShown)
+    q.append(text.substr(0, cut));
+    if (cut < text.size())
         q += "...";
     q += '\'';
     return q;
@@ -67,25 +80,25 @@ void LineProcessor::setReference(const calc::ReferencePosition& reference, std::
 LineResult LineProcessor::process(std::string_view line)
 {
     LineResult r;
-    r.failed = process(line, r.text);
+    r.failed = process(line, r.text) == LineStatus::failed;
     return r;
 }
 
 LineResult LineProcessor::processFields(std::span<const std::string_view> fields)
 {
     LineResult r;
-    r.failed = processFields(fields, r.text);
+    r.failed = processFields(fields, r.text) == LineStatus::failed;
     return r;
 }
 
-bool LineProcessor::process(std::string_view line, std::string& out)
+LineStatus LineProcessor::process(std::string_view line, std::string& out)
 {
     ++line_;
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     if (isBlankLine(line) || line.front() == '#') {
         out.append(line);
-        return false;
+        return LineStatus::ok;
     }
 
     fields_.clear();
@@ -94,17 +107,7 @@ bool LineProcessor::process(std::string_view line, std::string& out)
         if (!splitCsv(line, problem))
             return invalid(out, problem);
     } else if (line.find('\t') != std::string_view::npos) {
-        // Every tab separates: empty fields and blanks are kept.
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t tab = line.find('\t', start);
-            if (tab == std::string_view::npos) {
-                fields_.push_back(line.substr(start));
-                break;
-            }
-            fields_.push_back(line.substr(start, tab - start));
-            start = tab + 1;
-        }
+        ForEachTabField(line, [this](std::string_view field) { fields_.push_back(field); });
     } else {
         std::size_t i = 0;
         const std::size_t n = line.size();
@@ -121,7 +124,7 @@ bool LineProcessor::process(std::string_view line, std::string& out)
     return run(fields_, out);
 }
 
-bool LineProcessor::processFields(std::span<const std::string_view> fields, std::string& out)
+LineStatus LineProcessor::processFields(std::span<const std::string_view> fields, std::string& out)
 {
     ++line_;
     return run(fields, out);
@@ -227,7 +230,7 @@ void LineProcessor::writeFields(std::string& out, std::initializer_list<const st
     }
 }
 
-bool LineProcessor::invalid(std::string& out, std::string_view problem)
+LineStatus LineProcessor::invalid(std::string& out, std::string_view problem)
 {
     std::string text(kError);
     text += "line ";
@@ -235,113 +238,121 @@ bool LineProcessor::invalid(std::string& out, std::string_view problem)
     text += ": ";
     text.append(problem);
     writeField(out, text);
-    return true;
+    return LineStatus::failed;
 }
 
-bool LineProcessor::run(std::span<const std::string_view> fields, std::string& out)
+// Runs one calculation, which writes its texts to `out`; a failure takes the place of
+// any texts begun and shows what the window's error box would.
+template <class Compute>
+LineStatus LineProcessor::calculate(std::string& out, Compute&& compute)
 {
-    const std::size_t n = fields.size();
-    const std::string_view command = n > 0 ? fields[0] : std::string_view();
-
-    // A failed calculation shows what the window's error box would.
-    const auto failed = [&](std::string_view message) {
-        std::string text(kError);
-        text += calc::ErrorBoxText(message);
-        writeField(out, text);
-        return true;
-    };
-    // Runs one calculation and writes its texts; a failure takes the place of any
-    // texts begun.
-    const auto calculate = [&](auto&& compute) {
-        const std::size_t mark = out.size();
-        try {
-            compute();
-            return false;
-        } catch (const calc::Exception& x) {
-            out.resize(mark);
-            return failed(x.message());
-        } catch (const std::exception& x) {
-            out.resize(mark);
-            return failed(x.what());
-        }
-    };
-
-    if (command == "convert") {
-        const std::string_view style = n > 1 ? fields[1] : std::string_view();
-        calc::PositionEntry& e = position_;
-        if (style == "dms") {
-            if (n != 10)
-                return invalid(out, "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not " +
-                                        std::to_string(n - 2));
-            e.style = calc::DegreesStyle::ddmmss;
-            e.latDegrees.assign(fields[2]);
-            e.latMinutes.assign(fields[3]);
-            e.latSeconds.assign(fields[4]);
-            e.latHemisphere.assign(fields[5]);
-            e.lonDegrees.assign(fields[6]);
-            e.lonMinutes.assign(fields[7]);
-            e.lonSeconds.assign(fields[8]);
-            e.lonHemisphere.assign(fields[9]);
-        } else if (style == "dm") {
-            if (n != 8)
-                return invalid(out, "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not " +
-                                        std::to_string(n - 2));
-            e.style = calc::DegreesStyle::ddmmmm;
-            e.latDegrees.assign(fields[2]);
-            e.latMinutes.assign(fields[3]);
-            e.latSeconds.clear();
-            e.latHemisphere.assign(fields[4]);
-            e.lonDegrees.assign(fields[5]);
-            e.lonMinutes.assign(fields[6]);
-            e.lonSeconds.clear();
-            e.lonHemisphere.assign(fields[7]);
-        } else if (n < 2) {
-            return invalid(out, "convert needs a style, dms or dm, and its fields");
-        } else {
-            return invalid(out, "unknown degrees style " + quoted(style) + " (expected dms or dm)");
-        }
-
-        // The texts are written as soon as they are returned, straight from the result.
-        return calculate([&] {
-            const calc::PositionResult r = calc::ConvertPosition(e, reference_, options_.format);
-            latHemisphere_ = e.latHemisphere;
-            writeFields(out, {&r.latitude, &r.longitude});
-        });
+    const std::size_t mark = out.size();
+    std::string message;
+    try {
+        compute();
+        return LineStatus::ok;
+    } catch (const calc::Exception& x) {
+        message = x.message();
+    } catch (const std::exception& x) {
+        message = x.what();
     }
+    out.resize(mark);
+    std::string text(kError);
+    text += calc::ErrorBoxText(message);
+    writeField(out, text);
+    return LineStatus::failed;
+}
 
-    if (command == "offset") {
-        if (n < 2)
-            return invalid(out, "offset needs UNIT BEARING DISTANCE [LATH]");
-        const std::string_view unit = fields[1];
-        calc::OffsetEntry& e = offset_;
-        if (unit == "ft")
-            e.unit = calc::DistanceStyle::feet;
-        else if (unit == "m")
-            e.unit = calc::DistanceStyle::metres;
-        else if (unit == "nm")
-            e.unit = calc::DistanceStyle::nauticalMiles;
-        else
-            return invalid(out, "unknown unit " + quoted(unit) + " (expected ft, m or nm)");
-        if (n != 4 && n != 5)
-            return invalid(out, "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not " +
-                                    std::to_string(n - 1));
-        e.bearing.assign(fields[2]);
-        e.distance.assign(fields[3]);
-        if (n == 5)
-            e.latHemisphere.assign(fields[4]);
-        else
-            e.latHemisphere = latHemisphere_;
-
-        return calculate([&] {
-            const calc::OffsetResult r = calc::OffsetPosition(e, reference_, options_.format);
-            writeFields(out, {&r.latitude, &r.longitude, &r.latDegrees, &r.latMinutes, &r.latSeconds,
-                              &r.latLetter, &r.lonDegrees, &r.lonMinutes, &r.lonSeconds, &r.lonLetter});
-        });
-    }
-
-    if (n == 0)
+LineStatus LineProcessor::run(std::span<const std::string_view> fields, std::string& out)
+{
+    const std::string_view command = fields.empty() ? std::string_view() : fields[0];
+    if (command == "convert")
+        return convert(fields, out);
+    if (command == "offset")
+        return offset(fields, out);
+    if (fields.empty())
         return invalid(out, "no command (expected convert or offset)");
     return invalid(out, "unknown command " + quoted(command) + " (expected convert or offset)");
+}
+
+// convert dms|dm and the position's fields: sets the reference and the latitude
+// letter for the offsets after it when it succeeds.
+LineStatus LineProcessor::convert(std::span<const std::string_view> fields, std::string& out)
+{
+    const std::size_t n = fields.size();
+    const std::string_view style = n > 1 ? fields[1] : std::string_view();
+    calc::PositionEntry& e = position_;
+    if (style == "dms") {
+        if (n != 10)
+            return invalid(out, "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not " +
+                                    std::to_string(n - 2));
+        e.style = calc::DegreesStyle::ddmmss;
+        e.latDegrees.assign(fields[2]);
+        e.latMinutes.assign(fields[3]);
+        e.latSeconds.assign(fields[4]);
+        e.latHemisphere.assign(fields[5]);
+        e.lonDegrees.assign(fields[6]);
+        e.lonMinutes.assign(fields[7]);
+        e.lonSeconds.assign(fields[8]);
+        e.lonHemisphere.assign(fields[9]);
+    } else if (style == "dm") {
+        if (n != 8)
+            return invalid(out, "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not " +
+                                    std::to_string(n - 2));
+        e.style = calc::DegreesStyle::ddmmmm;
+        e.latDegrees.assign(fields[2]);
+        e.latMinutes.assign(fields[3]);
+        e.latSeconds.clear();
+        e.latHemisphere.assign(fields[4]);
+        e.lonDegrees.assign(fields[5]);
+        e.lonMinutes.assign(fields[6]);
+        e.lonSeconds.clear();
+        e.lonHemisphere.assign(fields[7]);
+    } else if (n < 2) {
+        return invalid(out, "convert needs a style, dms or dm, and its fields");
+    } else {
+        return invalid(out, "unknown degrees style " + quoted(style) + " (expected dms or dm)");
+    }
+
+    // The texts are written as soon as they are returned, straight from the result.
+    return calculate(out, [&] {
+        const calc::PositionResult r = calc::ConvertPosition(e, reference_, options_.format);
+        latHemisphere_ = e.latHemisphere;
+        writeFields(out, {&r.latitude, &r.longitude});
+    });
+}
+
+// offset UNIT BEARING DISTANCE [LATH], from the reference.
+LineStatus LineProcessor::offset(std::span<const std::string_view> fields, std::string& out)
+{
+    const std::size_t n = fields.size();
+    if (n < 2)
+        return invalid(out, "offset needs UNIT BEARING DISTANCE [LATH]");
+    const std::string_view unit = fields[1];
+    calc::OffsetEntry& e = offset_;
+    if (unit == "ft")
+        e.unit = calc::DistanceStyle::feet;
+    else if (unit == "m")
+        e.unit = calc::DistanceStyle::metres;
+    else if (unit == "nm")
+        e.unit = calc::DistanceStyle::nauticalMiles;
+    else
+        return invalid(out, "unknown unit " + quoted(unit) + " (expected ft, m or nm)");
+    if (n != 4 && n != 5)
+        return invalid(out, "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not " +
+                                std::to_string(n - 1));
+    e.bearing.assign(fields[2]);
+    e.distance.assign(fields[3]);
+    if (n == 5)
+        e.latHemisphere.assign(fields[4]);
+    else
+        e.latHemisphere = latHemisphere_;
+
+    return calculate(out, [&] {
+        const calc::OffsetResult r = calc::OffsetPosition(e, reference_, options_.format);
+        writeFields(out, {&r.latitude, &r.longitude, &r.latDegrees, &r.latMinutes, &r.latSeconds,
+                          &r.latLetter, &r.lonDegrees, &r.lonMinutes, &r.lonSeconds, &r.lonLetter});
+    });
 }
 
 BatchStream::BatchStream(LineProcessor& processor, bool failFast, std::size_t maxLine)
@@ -351,15 +362,15 @@ BatchStream::BatchStream(LineProcessor& processor, bool failFast, std::size_t ma
 
 void BatchStream::line(std::string_view text, std::string& out)
 {
-    const bool failed = processor_.process(text, out);
+    const LineStatus status = processor_.process(text, out);
     out += '\n';
-    if (failed) {
+    if (status == LineStatus::failed) {
         anyFailed_ = true;
         stopped_ = failFast_;
     }
 }
 
-bool BatchStream::feed(std::string_view bytes, std::string& out)
+BatchStream::State BatchStream::feed(std::string_view bytes, std::string& out)
 {
     const auto tooLong = [&] {
         processor_.reject("longer than " + std::to_string(maxLine_) + " bytes; not read", out);
@@ -401,7 +412,7 @@ bool BatchStream::feed(std::string_view bytes, std::string& out)
             pending_.clear();
         }
     }
-    return !stopped_;
+    return stopped_ ? State::stopped : State::running;
 }
 
 void BatchStream::finish(std::string& out)

@@ -25,6 +25,7 @@
 #include "position.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <span>
@@ -42,6 +43,12 @@ struct BatchOptions {
     bool csv = false;
 };
 
+// How one line went.
+enum class LineStatus {
+    ok,      // a result, a blank or a comment line
+    failed,  // a calculation failed or the line is not a valid command
+};
+
 struct LineResult {
     std::string text;     // the output line, without a line end
     bool failed = false;  // a calculation failed or the line is not a valid command
@@ -52,14 +59,14 @@ public:
     explicit LineProcessor(BatchOptions options = {});
 
     // The next input line, without its '\n'. Appends the output line (without a line
-    // end) to `out` and returns true when the line failed. Lines are numbered from 1
-    // in the order they are given, for the messages about invalid commands.
-    bool process(std::string_view line, std::string& out);
+    // end) to `out`. Lines are numbered from 1 in the order they are given, for the
+    // messages about invalid commands.
+    LineStatus process(std::string_view line, std::string& out);
     LineResult process(std::string_view line);
 
     // A command already split into fields, e.g. the program's arguments; counts as
     // the next line. Nothing is split, trimmed or unquoted.
-    bool processFields(std::span<const std::string_view> fields, std::string& out);
+    LineStatus processFields(std::span<const std::string_view> fields, std::string& out);
     LineResult processFields(std::span<const std::string_view> fields);
 
     // Counts the next line as failed without reading it, with `problem` in its ERROR
@@ -73,12 +80,17 @@ public:
     const std::string& latHemisphere() const { return latHemisphere_; }
     void setReference(const calc::ReferencePosition& reference, std::string_view latHemisphere);
 
-    long linesRead() const { return line_; }
+    // 64 bits wherever the tool runs: a long stream must not wrap the count.
+    std::uint64_t linesRead() const { return line_; }
     const BatchOptions& options() const { return options_; }
 
 private:
-    bool run(std::span<const std::string_view> fields, std::string& out);
-    bool invalid(std::string& out, std::string_view problem);
+    LineStatus run(std::span<const std::string_view> fields, std::string& out);
+    LineStatus convert(std::span<const std::string_view> fields, std::string& out);
+    LineStatus offset(std::span<const std::string_view> fields, std::string& out);
+    template <class Compute>
+    LineStatus calculate(std::string& out, Compute&& compute);
+    LineStatus invalid(std::string& out, std::string_view problem);
     void writeField(std::string& out, std::string_view text) const;
     void writeFields(std::string& out, std::initializer_list<const std::string*> texts) const;
     bool splitCsv(std::string_view line, std::string& problem);
@@ -86,7 +98,7 @@ private:
     BatchOptions options_;
     calc::ReferencePosition reference_;
     std::string latHemisphere_ = "N";
-    long line_ = 0;
+    std::uint64_t line_ = 0;
 
     // Reused from line to line so that a steady stream allocates nothing of its own.
     std::vector<std::string_view> fields_;
@@ -101,15 +113,20 @@ private:
 // `maxLine` bytes is not held in memory: it gets an ERROR line and is skipped.
 class BatchStream {
 public:
+    // Whether the stream takes more input.
+    enum class State {
+        running,
+        stopped,  // fail-fast met a failed line; the rest of the input is ignored
+    };
+
     static constexpr std::size_t kDefaultMaxLine = std::size_t{64} << 20;  // 64 MiB
 
     explicit BatchStream(LineProcessor& processor, bool failFast = false,
                          std::size_t maxLine = kDefaultMaxLine);
 
     // Processes every complete line in `bytes` (plus what was held back from before)
-    // and appends the output to `out`. Returns false once fail-fast has stopped the
-    // run; from then on input is ignored.
-    bool feed(std::string_view bytes, std::string& out);
+    // and appends the output to `out`.
+    State feed(std::string_view bytes, std::string& out);
     // The end of the input: processes a last line that had no '\n'.
     void finish(std::string& out);
 

@@ -170,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::BatchStream stream(processor, false, maxLine);
     std::string out;
     for (std::size_t at = 0; at < input.size(); at += piece)
-        FUZZ_CHECK(stream.feed(input.substr(at, piece), out), "stopped without fail-fast");
+        FUZZ_CHECK(stream.feed(input.substr(at, piece), out) == cli::BatchStream::State::running,
+                   "stopped without fail-fast");
     stream.finish(out);
 
     // Input lines: cut at '\n'; a last piece without one is a line too.
@@ -192,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = nl + 1;
     }
     FUZZ_CHECK(outLines.size() == lines.size(), out);
-    FUZZ_CHECK(processor.linesRead() == static_cast<long>(lines.size()), out);
+    FUZZ_CHECK(processor.linesRead() == lines.size(), out);
 
     Library library{options.format, {}, "N"};
     bool anyFailed = false;

@@ -3,6 +3,8 @@
 // The file's own header describes its format.
 #pragma once
 
+#include "tabfields.h"
+
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -23,19 +25,6 @@ struct Case {
     std::string where() const { return "known_answers.tsv:" + std::to_string(line) + " (" + name + ")"; }
 };
 
-inline std::vector<std::string> splitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
-
 // Every case in file order. Throws std::runtime_error on a file that cannot be read
 // or a line that does not have the shape the header describes, so a broken table
 // fails loudly instead of testing nothing.
@@ -49,7 +38,7 @@ inline std::vector<Case> load(const std::string& path)
     for (int number = 1; std::getline(in, text); ++number) {
         if (text.empty() || text[0] == '#')
             continue;
-        const std::vector<std::string> fields = splitTabs(text);
+        const std::vector<std::string> fields = cli::SplitTabs(text);
         Case c;
         c.line = number;
         c.name = fields[0];
@@ -59,8 +48,14 @@ inline std::vector<Case> load(const std::string& path)
         if (i == fields.size())
             throw std::runtime_error(path + ":" + std::to_string(number) + ": no \"=>\"");
         c.expected.assign(fields.begin() + static_cast<std::ptrdiff_t>(i) + 1, fields.end());
+        // A convert line's field count depends on its style, so the style is looked at
+        // only once the line is known to have one.
+        const std::size_t convertFields = c.command.size() < 2       ? 0
+                                          : c.command[1] == "dms" ? 10
+                                          : c.command[1] == "dm"  ? 8
+                                                                  : 0;
         const bool shapeOk =
-            (c.isConvert() && c.command.size() == (c.command[1] == "dms" ? 10u : 8u) &&
+            (c.isConvert() && convertFields != 0 && c.command.size() == convertFields &&
              (c.expectsError() || c.expected.size() == 2)) ||
             (c.isOffset() && c.command.size() == 5 && (c.expectsError() || c.expected.size() == 10));
         if (!shapeOk)

@@ -4,11 +4,14 @@
 #include "errors.h"
 #include "known_answers.h"
 #include "position.h"
+#include "tabfields.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,7 +193,22 @@ TEST(LineProcessor, InvalidCommandsSayWhatIsWrongAndWhere)
         {"offset nm 90", "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not 2"},
         {"offset nm 90 1 N x", "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not 5"},
         {"\tconvert", "unknown command '' (expected convert or offset)"},
+        // The field count of each command, one either side of the right one.
+        {"convert dms", "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not 0"},
+        {"convert dms 1 2 3 N 4 5 6 E 7", "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not 9"},
+        {"convert dm 1 2 N 3 4", "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 5"},
+        {"convert dm 1 2 3 N 4 5 6 E", "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 8"},
+        {"offset nm", "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not 1"},
+        // A quoted text is cut at 40 bytes, never inside a UTF-8 character.
         {std::string(100, 'z'), "unknown command '" + std::string(40, 'z') + "...' (expected convert or offset)"},
+        {std::string(40, 'z'), "unknown command '" + std::string(40, 'z') + "' (expected convert or offset)"},
+        {std::string(41, 'z'), "unknown command '" + std::string(40, 'z') + "...' (expected convert or offset)"},
+        {std::string(39, 'z') + "\u00e9z", "unknown command '" + std::string(39, 'z') + "...' (expected convert or offset)"},
+        {std::string(38, 'z') + "\u00e9z", "unknown command '" + std::string(38, 'z') + "\u00e9...' (expected convert or offset)"},
+        {std::string(38, 'z') + "\u20ac", "unknown command '" + std::string(38, 'z') + "...' (expected convert or offset)"},
+        {std::string(37, 'z') + "\U0001F6E9z", "unknown command '" + std::string(37, 'z') + "...' (expected convert or offset)"},
+        {std::string(40, 'z') + "\u00e9", "unknown command '" + std::string(40, 'z') + "...' (expected convert or offset)"},
+        {"offset " + std::string(39, 'f') + "\u00e9t 1 2", "unknown unit '" + std::string(39, 'f') + "...' (expected ft, m or nm)"},
     };
     cli::LineProcessor p;
     p.process("convert dm 1 0 S 2 0 E");
@@ -201,7 +219,7 @@ TEST(LineProcessor, InvalidCommandsSayWhatIsWrongAndWhere)
         EXPECT_EQ(r.text, "ERROR: line " + std::to_string(p.linesRead()) + ": " + c.problem);
         EXPECT_TRUE(r.failed) << c.line;
     }
-    EXPECT_EQ(p.linesRead(), 27);
+    EXPECT_EQ(p.linesRead(), 2u * std::size(cases) + 1);
     // Invalid lines leave the state alone.
     EXPECT_EQ(p.reference().latitude, before.latitude);
     EXPECT_EQ(p.reference().longitude, before.longitude);
@@ -237,6 +255,23 @@ TEST(LineProcessor, CsvReadsQuotedFieldsAndQuotesWhatNeedsIt)
     EXPECT_EQ(north.latLetter, "N");
     EXPECT_EQ(p.process("offset,nm,0,0, ").text, "\"" + north.latitude + "\",\"" + north.longitude + "\",1,0,\"" +
                                                      north.latSeconds + "\",N,2,0,\"" + north.lonSeconds + "\",E");
+
+    // An ERROR line is one field, quoted when it holds a comma, a quote or a CR.
+    const std::string quotedErrors[][2] = {
+        {"offset,nm,90,\"1\r5\"", "\"ERROR: '1\r5' is not a valid floating point value.\""},
+        {"\"a,b\",1", "\"ERROR: line N: unknown command 'a,b' (expected convert or offset)\""},
+        {"\"a\rb\",1", "\"ERROR: line N: unknown command 'a\rb' (expected convert or offset)\""},
+        {"offset,\"k\"\"m\",1,1", "\"ERROR: line N: unknown unit 'k\"\"m' (expected ft, m or nm)\""},
+        {"convert,\"d,m\"", "\"ERROR: line N: unknown degrees style 'd,m' (expected dms or dm)\""},
+    };
+    for (const auto& q : quotedErrors) {
+        const cli::LineResult bad = p.process(q[0]);
+        std::string expected = q[1];
+        if (const std::size_t at = expected.find("line N"); at != std::string::npos)
+            expected.replace(at, 6, "line " + std::to_string(p.linesRead()));
+        EXPECT_EQ(bad.text, expected) << q[0];
+        EXPECT_TRUE(bad.failed);
+    }
 
     const std::string malformed[][2] = {
         {"offset,nm,\"90,1", "a quoted CSV field is not closed"},
@@ -320,12 +355,12 @@ TEST(BatchStream, FailFastStopsAfterTheFirstFailingLine)
     cli::LineProcessor p;
     cli::BatchStream s(p, true);
     std::string out;
-    EXPECT_FALSE(s.feed("offset nm 0 1\noffset nm x 1\noffset nm 0 2\n", out));
+    EXPECT_EQ(s.feed("offset nm 0 1\noffset nm x 1\noffset nm 0 2\n", out), cli::BatchStream::State::stopped);
     s.finish(out);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
     EXPECT_EQ(out.substr(out.find('\n') + 1), "ERROR: 'x' is not a valid floating point value.\n");
     EXPECT_TRUE(s.stopped());
-    EXPECT_FALSE(s.feed("offset nm 0 3\n", out));
+    EXPECT_EQ(s.feed("offset nm 0 3\n", out), cli::BatchStream::State::stopped);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
 }
 
@@ -346,6 +381,50 @@ TEST(BatchStream, OverlongLineIsAnsweredAndSkipped)
                                  cli::LineProcessor().process("offset nm 90 123").text + "\n";
     EXPECT_EQ(out, expected);
     EXPECT_TRUE(s.anyFailed());
+}
+
+TEST(TabFields, EveryTabSeparatesAndEveryFieldIsKept)
+{
+    const std::vector<std::string> cases[] = {
+        {""},
+        {"a"},
+        {"", ""},
+        {"a", "", " b ", ""},
+        {"", "", "\r"},
+        {"convert", "dm", "1", "0", " ", "2", "0", "E"},
+    };
+    for (const auto& fields : cases) {
+        const std::string line = join(fields);
+        EXPECT_EQ(cli::SplitTabs(line), fields) << line;
+    }
+}
+
+// The table loader refuses a line that does not have a case's shape, instead of
+// reading past its fields or testing nothing.
+TEST(KnownAnswersTable, MalformedLinesFailLoudly)
+{
+    const std::string path = ::testing::TempDir() + "zavcalc_known_answers_shape.tsv";
+    const auto load = [&](const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        return known_answers::load(path);
+    };
+    const std::string good = "ok\toffset\tnm\t90\t1\tN\t=>\tERROR: x\n";
+    ASSERT_EQ(load("# a comment\n" + good).size(), 1u);
+    const std::string bad[] = {
+        "one field\tconvert\t=>\t1\t2\n",
+        "no style\tconvert\t=>\tERROR: x\n",
+        "other style\tconvert\tdd\t1\t0\tN\t2\t0\tE\t=>\t1\t2\n",
+        "dms short\tconvert\tdms\t1\t0\tN\t2\t0\tE\t=>\t1\t2\n",
+        "dm long\tconvert\tdm\t1\t0\t0\tN\t2\t0\t0\tE\t=>\t1\t2\n",
+        "two results\tconvert\tdm\t1\t0\tN\t2\t0\tE\t=>\t1\n",
+        "offset short\toffset\tnm\t90\t1\t=>\tERROR: x\n",
+        "ten results\toffset\tnm\t90\t1\tN\t=>\t1\t2\n",
+        "no arrow\toffset\tnm\t90\t1\tN\n",
+        "lonely\n",
+    };
+    for (const std::string& line : bad)
+        EXPECT_THROW(load(good + line), std::runtime_error) << line;
+    EXPECT_THROW(load("# only a comment\n"), std::runtime_error);
 }
 
 TEST(DecimalSeparator, CheckRefusesWhatTheGrammarOrTheOutputCannotCarry)

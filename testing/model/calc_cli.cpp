@@ -20,6 +20,7 @@
 // with its explicit integer bit (16 digits).
 #include "errors.h"
 #include "position.h"
+#include "tabfields.h"
 
 #include <bit>
 #include <cstdint>
@@ -36,20 +37,6 @@
 #endif
 
 namespace {
-
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t tab = line.find('\t', start);
-        if (tab == std::string::npos) {
-            out.push_back(line.substr(start));
-            return out;
-        }
-        out.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -204,7 +191,7 @@ int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::cout << handle(splitTabs(line)) << '\n';
+        std::cout << handle(cli::SplitTabs(line)) << '\n';
     }
     return 0;
 }
