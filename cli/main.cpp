@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,8 @@ void printHelp(const std::string& systemSeparator)
         "  zavcalc-cli --csv --decimal-separator , --input-file places.csv\n"
         "\n"
         "Exit status: 0 when every line succeeded, 1 when any failed, 2 for a usage error\n"
-        "or when the input cannot be read or the output written.\n"
+        "or when the input cannot be read or the output written. A read error part way\n"
+        "keeps the lines already printed and says on standard error what failed.\n"
         "See zavcalc-cli(1).\n",
         systemSeparator.c_str());
 }
@@ -80,8 +82,26 @@ int usageError(const std::string& message)
 
 // Input through the system's read(), which returns as soon as there is something to
 // read: a line typed at a terminal is answered at once, a file is read in big pieces.
+// It owns the file it opened, so it can be moved but not copied (a copy would close
+// the file twice).
 class Input {
 public:
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    Input(Input&& other) noexcept : fd_(other.fd_), owned_(other.owned_) { other.owned_ = false; }
+    Input& operator=(Input&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            fd_ = other.fd_;
+            owned_ = other.owned_;
+            other.owned_ = false;
+        }
+        return *this;
+    }
+    ~Input() { close(); }
+
     bool open(const char* path)
     {
 #ifdef _WIN32
@@ -124,7 +144,9 @@ public:
             return n;
         }
     }
-    ~Input()
+
+private:
+    void close()
     {
         if (owned_) {
 #ifdef _WIN32
@@ -133,9 +155,9 @@ public:
             ::close(fd_);
 #endif
         }
+        owned_ = false;
     }
 
-private:
     int fd_ = -1;
     bool owned_ = false;
 };
@@ -154,19 +176,32 @@ int outputError()
     return kUsage;
 }
 
-}  // namespace
+// What the command line asks for.
+struct Options {
+    cli::BatchOptions batch;
+    bool failFast = false;
+    const char* inputFile = nullptr;  // nullptr: standard input
+    int firstField = 0;               // argv index of the command; argc when there is none
+};
 
-int main(int argc, char** argv)
+// What parseOptions decided.
+enum class Parsed {
+    run,   // go on with the options
+    done,  // --help or --version was answered
+    usage, // a usage error was reported
+};
+
+Parsed usage(const std::string& message)
 {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    cli::BatchOptions options;
-    bool separatorGiven = false, failFast = false;
-    const char* inputFile = nullptr;
+    usageError(message);
+    return Parsed::usage;
+}
 
-    // Options come before the command; everything from the command on is fields, so
-    // that "-10" can be a field.
+// Reads the options, which come before the command; everything from the command on
+// is fields, so that "-10" can be a field.
+Parsed parseOptions(int argc, char** argv, Options& options)
+{
+    bool separatorGiven = false;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -196,52 +231,60 @@ int main(int argc, char** argv)
         };
         if (arg == "--help" || arg == "-h") {
             printHelp(cli::SystemDecimalSeparator());
-            return kOk;
+            return Parsed::done;
         } else if (arg == "--version") {
             std::printf("zavcalc-cli %s\n", ZAVCALC_DISPLAY_VERSION);
-            return kOk;
+            return Parsed::done;
         } else if (arg == "--csv") {
-            options.csv = true;
+            options.batch.csv = true;
         } else if (arg == "--fail-fast") {
-            failFast = true;
+            options.failFast = true;
         } else if (value("--input-file")) {
             if (missing || v.empty())
-                return usageError("option --input-file needs a file name");
-            inputFile = v.data();
+                return usage("option --input-file needs a file name");
+            options.inputFile = v.data();
         } else if (value("--decimal-separator")) {
             if (missing)
-                return usageError("option --decimal-separator needs a value");
+                return usage("option --decimal-separator needs a value");
             const std::string problem = cli::CheckDecimalSeparator(v);
             if (!problem.empty())
-                return usageError(problem);
-            options.format.decimalSeparator.assign(v);
+                return usage(problem);
+            options.batch.format.decimalSeparator.assign(v);
             separatorGiven = true;
         } else {
-            return usageError("unknown option '" + std::string(arg) + "'");
+            return usage("unknown option '" + std::string(arg) + "'");
         }
     }
     if (!separatorGiven)
-        options.format.decimalSeparator = cli::SystemDecimalSeparator();
+        options.batch.format.decimalSeparator = cli::SystemDecimalSeparator();
+    options.firstField = i;
+    if (i < argc && options.inputFile)
+        return usage("give either a command or --input-file, not both");
+    return Parsed::run;
+}
 
-    cli::LineProcessor processor(options);
+// The one command given as arguments.
+int runCommand(cli::LineProcessor& processor, std::span<char*> arguments)
+{
     std::string out;
+    std::vector<std::string_view> fields(arguments.begin(), arguments.end());
+    const cli::LineStatus status = processor.processFields(fields, out);
+    out += '\n';
+    if (!writeOut(out, true))
+        return outputError();
+    return status == cli::LineStatus::failed ? kFailed : kOk;
+}
 
-    if (i < argc) {
-        if (inputFile)
-            return usageError("give either a command or --input-file, not both");
-        std::vector<std::string_view> fields(argv + i, argv + argc);
-        const bool failed = processor.processFields(fields, out);
-        out += '\n';
-        if (!writeOut(out, true))
-            return outputError();
-        return failed ? kFailed : kOk;
-    }
-
+// Commands from a file or standard input, one per line. A read error keeps the lines
+// already answered and says on standard error what failed.
+int runBatch(cli::LineProcessor& processor, const Options& options)
+{
     Input input;
-    const bool standardInput = !inputFile || std::strcmp(inputFile, "-") == 0;
+    const bool standardInput = !options.inputFile || std::strcmp(options.inputFile, "-") == 0;
+    const char* const inputName = standardInput ? "the standard input" : options.inputFile;
     if (!standardInput) {
-        if (!input.open(inputFile)) {
-            std::fprintf(stderr, "zavcalc-cli: cannot open %s: %s\n", inputFile, std::strerror(errno));
+        if (!input.open(options.inputFile)) {
+            std::fprintf(stderr, "zavcalc-cli: cannot open %s: %s\n", inputName, std::strerror(errno));
             return kUsage;
         }
     } else {
@@ -250,16 +293,18 @@ int main(int argc, char** argv)
     // Someone typing at a terminal sees each answer at once.
     const bool interactive = standardInput && input.isTerminal();
 
-    cli::BatchStream stream(processor, failFast);
+    cli::BatchStream stream(processor, options.failFast);
     constexpr std::size_t kChunk = 64 * 1024;
     std::vector<char> buffer(kChunk);
+    std::string out;
     out.reserve(2 * kChunk);
     for (;;) {
         const long n = input.read(buffer.data(), buffer.size());
         if (n < 0) {
             const int error = errno;
-            writeOut(out, true);
-            std::fprintf(stderr, "zavcalc-cli: cannot read %s: %s\n", standardInput ? "the standard input" : inputFile,
+            if (!writeOut(out, true))
+                return outputError();
+            std::fprintf(stderr, "zavcalc-cli: cannot read %s: %s; the lines before were answered\n", inputName,
                          std::strerror(error));
             return kUsage;
         }
@@ -267,13 +312,37 @@ int main(int argc, char** argv)
             stream.finish(out);
             break;
         }
-        const bool goOn = stream.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)), out);
-        if ((interactive || out.size() >= kChunk || !goOn) && !writeOut(out, interactive))
+        const cli::BatchStream::State state =
+            stream.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)), out);
+        const bool stopped = state == cli::BatchStream::State::stopped;
+        if ((interactive || out.size() >= kChunk || stopped) && !writeOut(out, interactive))
             return outputError();
-        if (!goOn)
+        if (stopped)
             break;
     }
     if (!writeOut(out, true))
         return outputError();
     return stream.anyFailed() ? kFailed : kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    Options options;
+    switch (parseOptions(argc, argv, options)) {
+    case Parsed::done:
+        return kOk;
+    case Parsed::usage:
+        return kUsage;
+    case Parsed::run:
+        break;
+    }
+    cli::LineProcessor processor(options.batch);
+    if (options.firstField < argc)
+        return runCommand(processor, std::span<char*>(argv + options.firstField, argv + argc));
+    return runBatch(processor, options);
 }

@@ -18,10 +18,15 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -399,6 +404,67 @@ TEST(Program, AnswersEachLineAtOnceOnATerminal)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     close(output[0]);
     close(master);
+}
+
+// A read error part way through keeps the lines already answered, says on standard
+// error what failed, and exits 2. The input is a TCP connection that the other end
+// resets after one line: the next read fails with "connection reset".
+TEST(Program, ReadErrorKeepsTheLinesAnswered)
+{
+    // Close-on-exec, so that the program holds no copy of the sending end.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int input = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(input, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int sender = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(sender, 0);
+    close(listener);
+
+    const std::string out = scratch("out"), err = scratch("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char program[] = ZAVCALC_CLI;
+    char option[] = "--decimal-separator=.";
+    char* argv[] = {program, option, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const std::string line = "offset nm 90 1\n";
+    ASSERT_EQ(write(sender, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    // Once the program has taken the line off the connection, reset it.
+    int unread = 1;
+    for (int i = 0; i < 1000 && unread != 0; ++i) {
+        usleep(10000);
+        ASSERT_EQ(ioctl(input, FIONREAD, &unread), 0);
+    }
+    EXPECT_EQ(unread, 0);
+    const linger reset{1, 0};
+    ASSERT_EQ(setsockopt(sender, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    close(sender);
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        usleep(10000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        ADD_FAILURE() << "the program did not stop at the read error";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(input);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(readFile(out), kNmEastOfZero + "\n");
+    EXPECT_NE(readFile(err).find("cannot read the standard input: "), std::string::npos) << readFile(err);
 }
 
 #endif  // _WIN32
