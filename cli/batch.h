@@ -2,9 +2,9 @@
 //
 // A second front end on calc, beside the window: it takes the same texts the window's
 // fields and pickers hold, calls the same two calculations, and writes the texts the
-// window would show (or "ERROR: " and the error box's text). Nothing here reads or
-// writes files or the environment, so a test (a Qt test driving the window included)
-// can run lines through it directly:
+// window would show (or an ERROR line holding the error box's text). Nothing here
+// reads or writes files or the environment, so a test (a Qt test driving the window
+// included) can run lines through it directly:
 //
 //     cli::LineProcessor p;                      // "." separator, tab/blank fields
 //     p.process("convert dms 51 28 40 N 0 0 5.31 W").text  // "185320.0000\t1295994.6900"
@@ -16,11 +16,22 @@
 //   offset UNIT BEARING DISTANCE [LATH]          UNIT: ft, m or nm
 // Fields: on a line holding a tab, split at every tab and kept exactly as written
 // (blanks and empty fields included); otherwise split at runs of blanks. With CSV,
-// RFC 4180 fields instead (a quoted field cannot span lines). A trailing CR is not
-// part of the last field. Blank lines (nothing but blanks and tabs) and lines starting
-// with '#' come out unchanged.
+// RFC 4180 fields instead (a quoted field cannot span lines), and empty unquoted
+// cells at the end of the command are a spreadsheet's padding, not fields ("" is an
+// empty field). A trailing CR is not part of the last field. Blank lines (nothing but
+// blanks and tabs; in CSV also a row of empty cells) and lines starting with '#' come
+// out unchanged.
+//
+// Labels: a field starting with '#' after the command word ends the command; it and
+// the rest of the line are copied to the end of the line's output (in CSV as cells).
+//
+// Errors: "ERROR: line N: " and what is wrong with the line, or "ERROR: line N, FIELD: "
+// and the error box's text when one field made the calculation fail. Control
+// characters in an error text are written as \xHH. In a batch, an offset after a
+// failed conversion fails too, naming that conversion's line, until one succeeds.
 #pragma once
 
+#include "compare.h"
 #include "numtext.h"
 #include "position.h"
 
@@ -41,6 +52,19 @@ struct BatchOptions {
     calc::NumberFormat format;
     // RFC 4180 CSV in and out instead of tab/blank fields and tab-separated output.
     bool csv = false;
+    // The CSV field delimiter: ',' or ';' (what a spreadsheet writes where the decimal
+    // separator is a comma).
+    char delimiter = ',';
+    // An offset after a failed conversion fails too, until a conversion succeeds: in a
+    // batch nobody sees the failure, and the offsets would silently start from an
+    // older reference. Off, they start from the last good one, as in the window, where
+    // the user has seen the error box first.
+    bool offsetsNeedTheirConversion = true;
+    // The first line is a header row: it is not read, and the output's first line
+    // names the output columns instead; labels are then all in its last column.
+    bool header = false;
+    // Each offset's true position on the WGS84 ellipsoid beside it (compare.h).
+    Compare compare = Compare::none;
 };
 
 // How one line went.
@@ -52,6 +76,9 @@ enum class LineStatus {
 struct LineResult {
     std::string text;     // the output line, without a line end
     bool failed = false;  // a calculation failed or the line is not a valid command
+    // For a failed calculation, the error box's text as the window shows it (the
+    // output line holds it after the line and field); empty otherwise.
+    std::string errorBoxText;
 };
 
 class LineProcessor {
@@ -73,9 +100,13 @@ public:
     // line (used for a line too long to hold).
     void reject(std::string_view problem, std::string& out);
 
+    // The output's header row (BatchOptions::header): the names of the output columns.
+    void writeHeader(std::string& out) const;
+
     // The state a conversion leaves for the offsets after it: the reference position
     // (0, 0 at first) and the latitude hemisphere an offset without LATH uses ("N" at
-    // first). A successful conversion sets both; nothing else changes them.
+    // first). A successful conversion sets both; nothing else changes them. Setting
+    // them also forgets a failed conversion.
     const calc::ReferencePosition& reference() const { return reference_; }
     const std::string& latHemisphere() const { return latHemisphere_; }
     void setReference(const calc::ReferencePosition& reference, std::string_view latHemisphere);
@@ -85,32 +116,41 @@ public:
     const BatchOptions& options() const { return options_; }
 
 private:
+    LineStatus runLabelled(std::span<const std::string_view> fields, std::string_view rawLabel, std::string& out);
     LineStatus run(std::span<const std::string_view> fields, std::string& out);
     LineStatus convert(std::span<const std::string_view> fields, std::string& out);
     LineStatus offset(std::span<const std::string_view> fields, std::string& out);
-    template <class Compute>
-    LineStatus calculate(std::string& out, Compute&& compute);
     LineStatus invalid(std::string& out, std::string_view problem);
+    LineStatus error(std::string& out, std::string_view field, std::string_view text);
+    LineStatus calculationFailed(std::string& out, const std::exception& failure, std::string_view field,
+                                 bool otherSeparator);
     void writeField(std::string& out, std::string_view text) const;
-    void writeFields(std::string& out, std::initializer_list<const std::string*> texts) const;
+    void writeFields(std::string& out, std::initializer_list<const std::string*> texts);
+    char delimiter() const { return options_.csv ? options_.delimiter : '\t'; }
     bool splitCsv(std::string_view line, std::string& problem);
 
     BatchOptions options_;
     calc::ReferencePosition reference_;
     std::string latHemisphere_ = "N";
     std::uint64_t line_ = 0;
+    std::uint64_t failedConversion_ = 0;  // the line of a failed conversion, 0 for none
+    std::size_t cells_ = 0;               // cells written so far on the output line
+    std::string errorBoxText_;            // of the last failed calculation
 
     // Reused from line to line so that a steady stream allocates nothing of its own.
     std::vector<std::string_view> fields_;
+    std::vector<bool> quoted_;          // CSV: fields_[i] was quoted
     std::deque<std::string> unquoted_;  // CSV fields with "" inside; a deque keeps views valid
     calc::PositionEntry position_;
     calc::OffsetEntry offset_;
 };
 
 // Cuts a byte stream into lines at '\n' and runs them through a processor, writing
-// one output line, ended by '\n', per input line. Bytes may arrive in pieces of any
-// size; a last line without a '\n' is processed by finish(). A line longer than
-// `maxLine` bytes is not held in memory: it gets an ERROR line and is skipped.
+// one output line per input line, ended as the input line was ("\r\n" or "\n"; a
+// last line without any gets "\n"). A UTF-8 byte-order mark at the start is not part
+// of the first line; the output then starts with one too. Bytes may arrive in pieces
+// of any size; a last line without a '\n' is processed by finish(). A line longer
+// than `maxLine` bytes is not held in memory: it gets an ERROR line and is skipped.
 class BatchStream {
 public:
     // Whether the stream takes more input.
@@ -135,6 +175,7 @@ public:
 
 private:
     void line(std::string_view text, std::string& out);
+    void tooLong(std::string& out);
 
     LineProcessor& processor_;
     bool failFast_;
@@ -143,6 +184,7 @@ private:
     bool overlong_ = false; // skipping the rest of a line longer than maxLine_
     bool anyFailed_ = false;
     bool stopped_ = false;
+    bool first_ = true;     // the next line is the first one
 };
 
 // What is wrong with `separator` as a decimal separator, or "" when it will do. It

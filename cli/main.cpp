@@ -47,15 +47,31 @@ void printHelp(const std::string& systemSeparator)
         "\n"
         "With a command on the command line, runs that one. Without one, reads commands\n"
         "from standard input (or --input-file), one per line, and prints one line for each\n"
-        "input line: fields split at tabs when the line holds one (kept exactly, empty\n"
-        "fields too), else at runs of blanks. Blank lines and lines starting with '#' are\n"
-        "copied. A line that fails prints \"ERROR: \" and the reason, and the run goes on.\n"
+        "input line, ended as it was (CRLF or LF): fields split at tabs when the line holds\n"
+        "one (kept exactly, empty fields too), else at runs of blanks. Blank lines and lines\n"
+        "starting with '#' are copied. A field starting with '#' after the command word\n"
+        "starts a label: it and the rest of the line are copied to the end of the output\n"
+        "line. A UTF-8 byte-order mark at the start is skipped and written back.\n"
+        "\n"
+        "A line that fails prints \"ERROR: line N: \" and the reason (\"ERROR: line N, FIELD:\n"
+        "\" when one field is at fault), control characters written as \\xHH, and the run\n"
+        "goes on. In a batch, an offset after a failed conversion fails too, until a\n"
+        "conversion succeeds.\n"
         "\n"
         "Options:\n"
         "  --input-file F            read the commands from file F\n"
         "  --decimal-separator SEP   the decimal separator, in and out (default: the\n"
         "                            system's, here \"%s\")\n"
-        "  --csv                     RFC 4180 CSV in and out instead of tabs and blanks\n"
+        "  --csv                     RFC 4180 CSV in and out instead of tabs and blanks;\n"
+        "                            empty cells at the end of a row are padding (write\n"
+        "                            \"\" for an empty picker)\n"
+        "  --delimiter D             CSV with D, ',' or ';', between fields (implies --csv)\n"
+        "  --header                  the first line is a header row; print one naming\n"
+        "                            the output columns instead\n"
+        "  --compare geodesic|rhumb  add to each offset the true position on the WGS84\n"
+        "                            ellipsoid (TRUE_LAT TRUE_LON, arc-seconds) and how\n"
+        "                            far the offset is from it (OFF_BY_M, metres)\n"
+        "  --line-buffered           print each line's answer as soon as the line is read\n"
         "  --fail-fast               stop at the first line that fails\n"
         "  --help                    show this help and exit\n"
         "  --version                 show the version and exit\n"
@@ -64,8 +80,10 @@ void printHelp(const std::string& systemSeparator)
         "  zavcalc-cli convert dms 51 28 40 N 0 0 5.31 W\n"
         "  zavcalc-cli convert dm 33 56.32 S 151 10.62 E\n"
         "  zavcalc-cli offset nm 90 1 N\n"
-        "  printf 'convert dms 51 28 40 N 0 0 5.31 W\\noffset ft 45 10000\\n' | zavcalc-cli\n"
+        "  printf 'convert dms 51 28 40 N 0 0 5.31 W\\noffset ft 45 10000 #mast\\n' | zavcalc-cli\n"
         "  zavcalc-cli --csv --decimal-separator , --input-file places.csv\n"
+        "  zavcalc-cli --delimiter ';' --header --decimal-separator , --input-file export.csv\n"
+        "  zavcalc-cli --compare geodesic --input-file objects.txt\n"
         "\n"
         "Exit status: 0 when every line succeeded, 1 when any failed, 2 for a usage error\n"
         "or when the input cannot be read or the output written. A read error part way\n"
@@ -180,6 +198,7 @@ int outputError()
 struct Options {
     cli::BatchOptions batch;
     bool failFast = false;
+    bool lineBuffered = false;        // each output line written as soon as it is made
     const char* inputFile = nullptr;  // nullptr: standard input
     int firstField = 0;               // argv index of the command; argc when there is none
 };
@@ -239,6 +258,24 @@ Parsed parseOptions(int argc, char** argv, Options& options)
             options.batch.csv = true;
         } else if (arg == "--fail-fast") {
             options.failFast = true;
+        } else if (arg == "--header") {
+            options.batch.header = true;
+        } else if (arg == "--line-buffered") {
+            options.lineBuffered = true;
+        } else if (value("--delimiter")) {
+            if (missing || (v != "," && v != ";"))
+                return usage("option --delimiter takes ',' or ';'");
+            options.batch.csv = true;
+            options.batch.delimiter = v.front();
+        } else if (value("--compare")) {
+            if (v == "geodesic")
+                options.batch.compare = cli::Compare::geodesic;
+            else if (v == "rhumb")
+                options.batch.compare = cli::Compare::rhumb;
+            else
+                return usage("option --compare takes geodesic or rhumb");
+            if (!cli::CompareAvailable())
+                return usage("this build of zavcalc-cli has no --compare (it needs GeographicLib)");
         } else if (value("--input-file")) {
             if (missing || v.empty())
                 return usage("option --input-file needs a file name");
@@ -260,6 +297,8 @@ Parsed parseOptions(int argc, char** argv, Options& options)
     options.firstField = i;
     if (i < argc && options.inputFile)
         return usage("give either a command or --input-file, not both");
+    if (i < argc && options.batch.header)
+        return usage("--header is for batch input, not a command on the command line");
     return Parsed::run;
 }
 
@@ -290,8 +329,9 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
     } else {
         input.useStandardInput();
     }
-    // Someone typing at a terminal sees each answer at once.
-    const bool interactive = standardInput && input.isTerminal();
+    // Someone typing at a terminal, or a program driving the tool line by line, sees
+    // each answer at once.
+    const bool interactive = options.lineBuffered || (standardInput && input.isTerminal());
 
     cli::BatchStream stream(processor, options.failFast);
     constexpr std::size_t kChunk = 64 * 1024;

@@ -12,8 +12,11 @@
 #include "errors.h"
 #include "position.h"
 
+#include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace generated {
@@ -113,16 +116,29 @@ private:
 struct Answer {
     std::vector<std::string> texts;
     bool failed = false;
-    std::string error;  // with "ERROR: " in front, as the tool writes it
+    std::string error;            // the error box's text
+    std::uint64_t line = 0;       // this command's line, counted from 1
+    std::uint64_t heldBy = 0;     // an offset refused after the failed conversion on this line
+    // The number fields by the tool's names, in the order the library reads them
+    // (position.h): a calculation error names the first that fails.
+    std::vector<std::pair<std::string, std::string>> numberFields;
+    bool convertError = false;    // the error is "'TEXT' is not a valid floating point value"
 };
 
+// Answers commands as the tool must, by calling the library directly: the reference
+// and the latitude letter carried from command to command, and in a batch an offset
+// after a failed conversion refused until a conversion succeeds.
 class LibraryCalls {
 public:
-    explicit LibraryCalls(std::string separator) : format_{std::move(separator)} {}
+    explicit LibraryCalls(std::string separator, bool offsetsNeedTheirConversion = true)
+        : format_{std::move(separator)}, hold_(offsetsNeedTheirConversion)
+    {
+    }
 
     Answer answer(const std::vector<std::string>& f)
     {
         Answer a;
+        a.line = ++line_;
         try {
             if (f[0] == "convert") {
                 calc::PositionEntry e;
@@ -139,7 +155,14 @@ public:
                 if (dms)
                     e.lonSeconds = f[k++];
                 e.lonHemisphere = f[k++];
+                a.numberFields = {{"latitude degrees", e.latDegrees}, {"longitude degrees", e.lonDegrees},
+                                  {"latitude minutes", e.latMinutes}, {"longitude minutes", e.lonMinutes}};
+                if (dms)
+                    a.numberFields.insert(a.numberFields.end(),
+                                          {{"latitude seconds", e.latSeconds}, {"longitude seconds", e.lonSeconds}});
+                failedConversion_ = line_;
                 const calc::PositionResult r = calc::ConvertPosition(e, reference_, format_);
+                failedConversion_ = 0;
                 latHemisphere_ = e.latHemisphere;
                 a.texts = {r.latitude, r.longitude};
             } else {
@@ -147,22 +170,90 @@ public:
                                                  : f[1] == "m" ? calc::DistanceStyle::metres
                                                                : calc::DistanceStyle::nauticalMiles;
                 const calc::OffsetEntry e{f[3], f[2], unit, f.size() > 4 ? f[4] : latHemisphere_};
+                a.numberFields = {{"distance", e.distance}, {"bearing", e.bearing}};
+                if (hold_ && failedConversion_ != 0) {
+                    a.failed = true;
+                    a.heldBy = failedConversion_;
+                    return a;
+                }
                 const calc::OffsetResult r = calc::OffsetPosition(e, reference_, format_);
                 a.texts = {r.latitude,  r.longitude,  r.latDegrees, r.latMinutes, r.latSeconds,
                            r.latLetter, r.lonDegrees, r.lonMinutes, r.lonSeconds, r.lonLetter};
             }
         } catch (const calc::Exception& x) {
             a.failed = true;
-            a.error = "ERROR: " + calc::ErrorBoxText(x.message());
+            a.error = calc::ErrorBoxText(x.message());
+            a.convertError = dynamic_cast<const calc::EConvertError*>(&x) != nullptr;
         }
         return a;
     }
 
 private:
     calc::NumberFormat format_;
+    bool hold_;
     calc::ReferencePosition reference_;
     std::string latHemisphere_ = "N";
+    std::uint64_t line_ = 0;
+    std::uint64_t failedConversion_ = 0;
 };
+
+// Control characters as the tool shows them in an error line: \xHH for C0 and DEL.
+inline std::string escapedControls(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Whether `got` is the tool's ERROR line for a failed answer: "ERROR: line N: " and
+// the error box's text, or "ERROR: line N, FIELD: " and it when one number field is
+// named. A field named for "'TEXT' is not a valid floating point value" is the first
+// one, in reading order, holding TEXT; the text may be followed by a note on the
+// decimal separator. An offset refused after a failed conversion names that line.
+inline bool isToolError(std::string_view got, const Answer& a)
+{
+    const std::string line = "ERROR: line " + std::to_string(a.line);
+    if (a.heldBy != 0)
+        return got == line + ": the conversion on line " + std::to_string(a.heldBy) +
+                          " failed, so there is no reference for this offset";
+    if (got.substr(0, line.size()) != line)
+        return false;
+    got.remove_prefix(line.size());
+    if (got.substr(0, 2) == ", ") {
+        got.remove_prefix(2);
+        const std::pair<std::string, std::string>* named = nullptr;
+        for (const auto& field : a.numberFields)
+            if (got.substr(0, field.first.size() + 2) == field.first + ": ")
+                named = &field;
+        if (!named)
+            return false;
+        if (a.convertError) {
+            for (const auto& field : a.numberFields) {
+                if (a.error == "'" + field.second + "' is not a valid floating point value.") {
+                    if (&field != named)
+                        return false;
+                    break;
+                }
+            }
+        }
+        got.remove_prefix(named->first.size());
+    }
+    const std::string text = ": " + escapedControls(a.error);
+    if (got.substr(0, text.size()) != text)
+        return false;
+    got.remove_prefix(text.size());
+    return got.empty() || (a.convertError && got.substr(0, 28) == " (the decimal separator is '");
+}
 
 inline std::string joinTabs(const std::vector<std::string>& texts)
 {
@@ -172,10 +263,12 @@ inline std::string joinTabs(const std::vector<std::string>& texts)
     return line;
 }
 
-// RFC 4180: a field holding a comma, a quote or a line end is quoted, quotes doubled.
+// RFC 4180: a field holding a comma, a quote or a line end is quoted, quotes doubled;
+// so is an empty one, which the tool would otherwise take for a spreadsheet's padding
+// at the end of a row.
 inline std::string csvField(const std::string& text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
+    if (!text.empty() && text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string q = "\"";
     for (const char c : text) {
@@ -192,6 +285,20 @@ inline std::string joinCsv(const std::vector<std::string>& texts)
     for (std::size_t i = 0; i < texts.size(); ++i)
         line += (i ? "," : "") + csvField(texts[i]);
     return line;
+}
+
+// A CSV field's text: a quoted one without its quotes and with "" as one quote.
+inline std::string csvUnquoted(std::string_view field)
+{
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"')
+        return std::string(field);
+    std::string text;
+    for (std::size_t i = 1; i + 1 < field.size(); ++i) {
+        text += field[i];
+        if (field[i] == '"')
+            ++i;
+    }
+    return text;
 }
 
 }  // namespace generated

@@ -31,11 +31,21 @@ std::string join(const std::vector<std::string>& texts, char separator = '\t')
     return line;
 }
 
-// What the tool prints for a case of the table: its texts, or "ERROR: " and the error
-// box's text.
-std::string expectedLine(const known_answers::Case& c)
+// Whether the tool's line is right for a case of the table: its texts, or an ERROR
+// line for that line ending in the error box's text.
+::testing::AssertionResult givesCase(const cli::LineResult& r, const known_answers::Case& c, std::uint64_t line)
 {
-    return c.expectsError() ? "ERROR: " + calc::ErrorBoxText(c.errorMessage()) : join(c.expected);
+    if (r.failed != c.expectsError())
+        return ::testing::AssertionFailure() << "failed: " << r.failed << ", " << r.text;
+    if (!c.expectsError())
+        return r.text == join(c.expected) ? ::testing::AssertionSuccess()
+                                          : ::testing::AssertionFailure() << r.text << " != " << join(c.expected);
+    const std::string box = calc::ErrorBoxText(c.errorMessage());
+    const std::string start = "ERROR: line " + std::to_string(line);
+    if (r.errorBoxText != box || r.text.rfind(start, 0) != 0 || r.text.size() < box.size() ||
+        r.text.compare(r.text.size() - box.size(), box.size(), box) != 0)
+        return ::testing::AssertionFailure() << r.text << " is not " << start << "...: " << box;
+    return ::testing::AssertionSuccess();
 }
 
 std::string joinResult(const calc::OffsetResult& r, char separator = '\t')
@@ -47,12 +57,14 @@ std::string joinResult(const calc::OffsetResult& r, char separator = '\t')
 
 TEST(LineProcessor, GivesEveryKnownAnswerInTableOrder)
 {
+    // The table carries the reference as the window does, past a failed conversion.
     const auto cases = known_answers::load(ZAVCALC_KNOWN_ANSWERS);
-    cli::LineProcessor p;
+    cli::BatchOptions windowRule;
+    windowRule.offsetsNeedTheirConversion = false;
+    cli::LineProcessor p(windowRule);
     for (const auto& c : cases) {
         const cli::LineResult r = p.process(join(c.command));
-        EXPECT_EQ(r.text, expectedLine(c)) << c.where();
-        EXPECT_EQ(r.failed, c.expectsError()) << c.where();
+        EXPECT_TRUE(givesCase(r, c, p.linesRead())) << c.where();
     }
 }
 
@@ -116,10 +128,10 @@ TEST(LineProcessor, TabFieldsKeepBlanksAndEmptyTexts)
     }
     // An empty number field is the library's error for the empty text.
     cli::LineProcessor p;
-    EXPECT_EQ(p.process("offset\tnm\t90\t\tN").text, "ERROR: '' is not a valid floating point value.");
+    EXPECT_EQ(p.process("offset\tnm\t90\t\tN").text, "ERROR: line 1, distance: '' is not a valid floating point value.");
     // A CR inside a line is part of its field; only the last one is a line end.
     EXPECT_EQ(p.process("offset\tnm\t9\r0\t1\r\r").text,
-              "ERROR: '1\r' is not a valid floating point value.");
+              "ERROR: line 2, distance: '1\\x0D' is not a valid floating point value.");
 }
 
 TEST(LineProcessor, BlankAndCommentLinesComeOutUnchanged)
@@ -158,13 +170,22 @@ TEST(LineProcessor, ReferenceAndHemisphereCarryOnlyFromSuccessfulConversions)
     EXPECT_EQ(p.reference().latitude, ref.latitude);
     EXPECT_EQ(p.reference().longitude, ref.longitude);
 
-    // A failed conversion with another picker text changes neither.
+    // A failed conversion with another picker text changes neither. In a batch the
+    // offsets after it fail; as in the window, they can start from the reference kept.
     EXPECT_TRUE(p.process("convert dm 10 x N 20 0 W").failed);
     EXPECT_EQ(p.latHemisphere(), "S");
     EXPECT_EQ(p.reference().latitude, ref.latitude);
     const std::string fromSydney = offset("200", "5000", calc::DistanceStyle::metres, "S");
-    EXPECT_EQ(p.process("offset m 200 5000").text, fromSydney);
-    EXPECT_EQ(p.process("offset m 200 5000 S").text, fromSydney);
+    EXPECT_TRUE(p.process("offset m 200 5000").failed);
+    cli::BatchOptions windowRule;
+    windowRule.offsetsNeedTheirConversion = false;
+    cli::LineProcessor window(windowRule);
+    window.setReference(p.reference(), p.latHemisphere());
+    EXPECT_TRUE(window.process("convert dm 10 x N 20 0 W").failed);
+    EXPECT_EQ(window.process("offset m 200 5000").text, fromSydney);
+    EXPECT_EQ(window.process("offset m 200 5000 S").text, fromSydney);
+    // Setting the reference forgets the failed conversion.
+    p.setReference(p.reference(), p.latHemisphere());
     // A LATH given on the line is used for that offset only.
     EXPECT_EQ(p.process("offset ft 10 20000 N").text, offset("10", "20000", calc::DistanceStyle::feet, "N"));
     EXPECT_EQ(p.latHemisphere(), "S");
@@ -242,9 +263,9 @@ TEST(LineProcessor, CsvReadsQuotedFieldsAndQuotesWhatNeedsIt)
 
     // Errors are one CSV field; a quote in it is doubled.
     EXPECT_EQ(p.process("offset,nm,90,\"1,5,\"").text,
-              "\"ERROR: '1,5,' is not a valid floating point value.\"");
+              "\"ERROR: line 2, distance: '1,5,' is not a valid floating point value.\"");
     EXPECT_EQ(p.process("offset,nm,90,\"x\"\"y\"").text,
-              "\"ERROR: 'x\"\"y' is not a valid floating point value.\"");
+              "\"ERROR: line 3, distance: 'x\"\"y' is not a valid floating point value.\"");
     // Empty and blank fields are kept: an empty latitude picker is south for the
     // conversion, a blank one north for the offset.
     calc::PositionEntry empty;
@@ -256,11 +277,14 @@ TEST(LineProcessor, CsvReadsQuotedFieldsAndQuotesWhatNeedsIt)
     EXPECT_EQ(p.process("offset,nm,0,0, ").text, "\"" + north.latitude + "\",\"" + north.longitude + "\",1,0,\"" +
                                                      north.latSeconds + "\",N,2,0,\"" + north.lonSeconds + "\",E");
 
-    // An ERROR line is one field, quoted when it holds a comma, a quote or a CR.
+    // An ERROR line is one field, quoted when it holds a comma or a quote; a CR in it
+    // is written as \x0D. A label cell holding a CR or a comma is quoted.
     const std::string quotedErrors[][2] = {
-        {"offset,nm,90,\"1\r5\"", "\"ERROR: '1\r5' is not a valid floating point value.\""},
+        {"offset,nm,90,\"1\r5\"", "\"ERROR: line N, distance: '1\\x0D5' is not a valid floating point value.\""},
         {"\"a,b\",1", "\"ERROR: line N: unknown command 'a,b' (expected convert or offset)\""},
-        {"\"a\rb\",1", "\"ERROR: line N: unknown command 'a\rb' (expected convert or offset)\""},
+        {"\"a\rb\",1", "ERROR: line N: unknown command 'a\\x0Db' (expected convert or offset)"},
+        {"\"a,b\",1,\"#x\ry\"", "\"ERROR: line N: unknown command 'a,b' (expected convert or offset)\",\"#x\ry\""},
+        {"offset,k,1,1,\"#x,y\"", "\"ERROR: line N: unknown unit 'k' (expected ft, m or nm)\",\"#x,y\""},
         {"offset,\"k\"\"m\",1,1", "\"ERROR: line N: unknown unit 'k\"\"m' (expected ft, m or nm)\""},
         {"convert,\"d,m\"", "\"ERROR: line N: unknown degrees style 'd,m' (expected dms or dm)\""},
     };
@@ -293,16 +317,257 @@ TEST(LineProcessor, CsvReadsQuotedFieldsAndQuotesWhatNeedsIt)
 TEST(LineProcessor, ErrorTextsKeepEveryByteOfTheField)
 {
     cli::LineProcessor p;
+    // Bytes that are not UTF-8 are kept; control characters are written as \xHH.
     const std::string junk = "1\0" "5\xff\xfe"s;
-    EXPECT_EQ(p.process("offset\tnm\t90\t" + junk).text,
-              "ERROR: '" + junk + "' is not a valid floating point value.");
+    const std::string shown = "'1\\x005\xff\xfe' is not a valid floating point value.";
+    EXPECT_EQ(p.process("offset\tnm\t90\t" + junk).text, "ERROR: line 1, distance: " + shown);
     const std::string_view fields[] = {"offset", "m", "1", junk};
-    EXPECT_EQ(p.processFields(fields).text, "ERROR: '" + junk + "' is not a valid floating point value.");
+    EXPECT_EQ(p.processFields(fields).text, "ERROR: line 2, distance: " + shown);
+}
+
+// The texts of an offset from a position typed in the DD MM.MM style, by the library.
+std::string offsetFrom(const calc::PositionEntry& position, const calc::OffsetEntry& offset,
+                       const calc::NumberFormat& format = {}, char separator = '\t')
+{
+    calc::ReferencePosition ref;
+    calc::ConvertPosition(position, ref, format);
+    return joinResult(calc::OffsetPosition(offset, ref, format), separator);
+}
+
+calc::PositionEntry sydney()
+{
+    calc::PositionEntry e;
+    e.latDegrees = "33", e.latMinutes = "56.32", e.latHemisphere = "S";
+    e.lonDegrees = "151", e.lonMinutes = "10.62", e.lonHemisphere = "E";
+    return e;
+}
+
+// Empty cells at the end of a CSV row are a spreadsheet's padding: the row gives what
+// it gives without them. "" is an empty field on purpose; tab-separated lines keep
+// every field.
+TEST(LineProcessor, CsvPaddingChangesNothing)
+{
+    const std::string south = offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "S"}, {}, ',');
+    const std::string north = offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, ""}, {}, ',');
+    ASSERT_NE(south, north);
+    const std::string rows[][2] = {
+        {"offset,m,0,5000", south},
+        {"offset,m,0,5000,", south},
+        {"offset,m,0,5000,,,,,,", south},
+        {"offset,m,0,5000,,\r", south},
+        {"offset,m,0,5000,\"\"", north},
+        {"offset,m,0,5000,\"\",,", north},
+        {"offset,m,0,5000,,#mast", south + ",#mast"},
+        {"offset,m,0,5000,#mast,,,", south + ",#mast"},
+    };
+    for (const auto& row : rows) {
+        cli::LineProcessor p({calc::NumberFormat{}, true});
+        ASSERT_FALSE(p.process("convert,dm,33,56.32,S,151,10.62,E,,").failed);
+        EXPECT_EQ(p.process(row[0]).text, row[1]) << row[0];
+    }
+    // Padding inside a row is a field: the empty latitude picker is south.
+    cli::LineProcessor p({calc::NumberFormat{}, true});
+    calc::PositionEntry empty = sydney();
+    empty.latHemisphere.clear();
+    empty.latMinutes = "56.32";
+    calc::ReferencePosition ref;
+    const calc::PositionResult r = calc::ConvertPosition(empty, ref);
+    EXPECT_EQ(p.process("convert,dm,33,56.32,,151,10.62,E,").text, r.latitude + "," + r.longitude);
+    // Too few fields stay too few.
+    EXPECT_TRUE(p.process("convert,dm,33,56.32,S,151,10.62,,").failed);
+    // A row of empty cells is a blank line.
+    for (const std::string& blank : {","s, ",,,,"s, ",,\r"s}) {
+        const cli::LineResult b = p.process(blank);
+        EXPECT_EQ(b.text, blank.substr(0, blank.find('\r')));
+        EXPECT_FALSE(b.failed) << blank;
+    }
+    EXPECT_TRUE(p.process(";;").failed);  // ';' is no delimiter here
+    // In a tab-separated line an empty field is an empty picker.
+    cli::LineProcessor tabs;
+    tabs.process("convert dm 33 56.32 S 151 10.62 E");
+    std::string tabbedNorth = north;
+    std::replace(tabbedNorth.begin(), tabbedNorth.end(), ',', '\t');
+    EXPECT_EQ(tabs.process("offset\tm\t0\t5000\t").text, tabbedNorth);
+}
+
+// In a batch an offset after a failed conversion fails, naming that line, until a
+// conversion succeeds; whatever made the conversion fail.
+TEST(LineProcessor, OffsetsAfterAFailedConversionFail)
+{
+    const std::string failedConversions[] = {
+        "convert dm 33 56,32 S 151 10.62 E",  // the other separator
+        "convert dm 33 56.32 S 151 10.62",    // a field short
+        "convert dd 33 56.32 S 151 10.62 E",  // an unknown style
+        "convert",
+    };
+    for (const std::string& failed : failedConversions) {
+        cli::LineProcessor p;
+        EXPECT_FALSE(p.process("convert dm 51 28.6667 N 0 0.0885 W").failed);
+        EXPECT_FALSE(p.process("offset nm 90 1").failed);
+        EXPECT_TRUE(p.process(failed).failed) << failed;
+        for (const std::string& offset : {"offset nm 90 1"s, "offset ft 10 100 S #lamp"s, "# a comment"s, ""s}) {
+            const cli::LineResult r = p.process(offset);
+            if (offset.empty() || offset[0] == '#') {
+                EXPECT_FALSE(r.failed);
+                continue;
+            }
+            EXPECT_TRUE(r.failed) << failed;
+            EXPECT_EQ(r.text.substr(0, r.text.find('\t')),
+                      "ERROR: line " + std::to_string(p.linesRead()) +
+                          ": the conversion on line 3 failed, so there is no reference for this offset");
+            EXPECT_EQ(r.errorBoxText, "");
+        }
+        // The next good conversion ends it.
+        EXPECT_FALSE(p.process("convert dm 33 56.32 S 151 10.62 E").failed);
+        EXPECT_EQ(p.process("offset m 0 5000").text,
+                  offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "S"}));
+    }
+    // An offset that is itself malformed says so first.
+    cli::LineProcessor p;
+    p.process("convert");
+    EXPECT_EQ(p.process("offset km 0 1").text, "ERROR: line 2: unknown unit 'km' (expected ft, m or nm)");
+    // Before any conversion the reference is 0, 0, and a single command has no past.
+    cli::LineProcessor first;
+    EXPECT_FALSE(first.process("offset nm 90 1").failed);
+    const std::string_view command[] = {"offset", "nm", "90", "1"};
+    EXPECT_FALSE(cli::LineProcessor().processFields(command).failed);
+}
+
+// Every ERROR line names its line and, where one field is at fault, the field, then
+// the error box's text unchanged.
+TEST(LineProcessor, ErrorsNameTheLineAndTheField)
+{
+    struct Case {
+        std::string separator, line, field, box;
+    };
+    const std::string notNumber = "' is not a valid floating point value.";
+    const Case cases[] = {
+        {".", "convert dms x 0 0 N 0 0 0 E", "latitude degrees", "'x" + notNumber},
+        {".", "convert dms 0 x 0 N 0 0 0 E", "latitude minutes", "'x" + notNumber},
+        {".", "convert dms 0 0 x N 0 0 0 E", "latitude seconds", "'x" + notNumber},
+        {".", "convert dms 0 0 0 N x 0 0 E", "longitude degrees", "'x" + notNumber},
+        {".", "convert dms 0 0 0 N 0 x 0 E", "longitude minutes", "'x" + notNumber},
+        {".", "convert dms 0 0 0 N 0 0 x E", "longitude seconds", "'x" + notNumber},
+        // The first field the library reads: degrees before minutes, minutes before
+        // seconds, latitude before longitude.
+        {".", "convert dm 1 x N y 0 E", "longitude degrees", "'y" + notNumber},
+        {".", "convert dms 1 0 x N 0 y 0 E", "longitude minutes", "'y" + notNumber},
+        {".", "convert dm x 0 N y 0 E", "latitude degrees", "'x" + notNumber},
+        {".", "offset m 3O 10", "bearing", "'3O" + notNumber},
+        {".", "offset m 10 3O", "distance", "'3O" + notNumber},
+        {".", "offset m x y", "distance", "'y" + notNumber},
+        // Overflow and invalid operations name their field too.
+        {".", "offset m 0 1e309", "distance", "Floating point overflow."},
+        {".", "offset m 1e309 1", "bearing", "Floating point overflow."},
+        {".", "convert dm 1e39 0 N 0 0 E", "latitude degrees", "Floating point overflow."},
+        {".", "convert dm 0 0 N 0 1e39 E", "longitude minutes", "Floating point overflow."},
+        {".", "offset nm 0 1e12", "distance", "Invalid floating point operation."},
+        // The other decimal separator says which one is expected.
+        {".", "convert dm 33 56,32 S 151 10.62 E", "latitude minutes",
+         "'56,32" + notNumber + " (the decimal separator is '.', not ',')"},
+        {",", "offset m 90 1.5", "distance", "'1.5" + notNumber + " (the decimal separator is ',', not '.')"},
+        {".", "offset m 90 1,5,", "distance", "'1,5," + notNumber},
+        {",", "offset m 90 1,5.", "distance", "'1,5." + notNumber},
+    };
+    for (const Case& c : cases) {
+        cli::LineProcessor p({calc::NumberFormat{c.separator}, false});
+        p.process("# line 1");
+        const cli::LineResult r = p.process(c.line);
+        EXPECT_EQ(r.text, "ERROR: line 2, " + c.field + ": " + c.box) << c.line;
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.errorBoxText, c.box.substr(0, c.box.find(" (the decimal")));
+    }
+}
+
+// Control characters in an error line are written as \xHH; the rest is the window's
+// text.
+TEST(LineProcessor, ErrorLinesEscapeControlCharacters)
+{
+    const std::string cases[][2] = {
+        {"offset nm 90 \x1B[31m1", "ERROR: line 1, distance: '\\x1B[31m1' is not a valid floating point value."},
+        {"offset nm 90 1\x7F", "ERROR: line 1, distance: '1\\x7F' is not a valid floating point value."},
+        {"offset nm 90 \xC2\x9B" "1", "ERROR: line 1, distance: '\\xC2\\x9B1' is not a valid floating point value."},
+        {"offset nm 90 \xC3\xA9\\x", "ERROR: line 1, distance: '\xC3\xA9\\x' is not a valid floating point value."},
+        {"\x1B]0;title\x07", "ERROR: line 1: unknown command '\\x1B]0;title\\x07' (expected convert or offset)"},
+        {"offset\t\x01", "ERROR: line 1: unknown unit '\\x01' (expected ft, m or nm)"},
+    };
+    for (const auto& c : cases) {
+        cli::LineProcessor p;
+        EXPECT_EQ(p.process(c[0]).text, c[1]);
+    }
+}
+
+// A field starting with '#' after the command word ends the command; it and the rest
+// of the line go to the end of the output line, ERROR lines included.
+TEST(LineProcessor, LabelsAreCarriedThrough)
+{
+    const std::string fromSydney = offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "S"});
+    const std::string toNorth = offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "N"});
+    const std::string cases[][2] = {
+        {"offset m 0 5000 #x", fromSydney + "\t#x"},
+        {"offset m 0 5000 N #x", toNorth + "\t#x"},
+        {"offset m 0 5000   # tower,  north ", fromSydney + "\t# tower,  north "},
+        {"offset\tm\t0\t5000\t#a\tb", fromSydney + "\t#a\tb"},
+        {"offset\tm\t0\t5000\t\t#a", toNorth + "\t#a"},  // an empty picker, then the label
+        {"offset m 0 x #mast", "ERROR: line 2, distance: 'x' is not a valid floating point value.\t#mast"},
+        {"offset #x", "ERROR: line 2: offset needs UNIT BEARING DISTANCE [LATH]\t#x"},
+        {"offset m 0 5000 #", fromSydney + "\t#"},
+        {"offset m 0 5000 a#b", toNorth},  // a '#' inside a field is text
+        {"offset m 0 5000 a#b #c", toNorth + "\t#c"},
+    };
+    for (const auto& c : cases) {
+        cli::LineProcessor p;
+        p.process("convert dm 33 56.32 S 151 10.62 E");
+        EXPECT_EQ(p.process(c[0]).text, c[1]) << c[0];
+    }
+    // A conversion keeps its label; so do the program's arguments, joined by blanks.
+    cli::LineProcessor p;
+    EXPECT_EQ(p.process("convert dm 33 56.32 S 151 10.62 E #YSSY").text, "-122179.2000\t544237.2000\t#YSSY");
+    const std::string_view arguments[] = {"offset", "m", "0", "5000", "#tower", "one"};
+    EXPECT_EQ(p.processFields(arguments).text, fromSydney + "\t#tower one");
+    // In CSV the label is a cell of its own, or several.
+    cli::LineProcessor csv({calc::NumberFormat{","}, true});
+    csv.process("convert,dm,33,\"56,32\",S,151,\"10,62\",E");
+    const std::string csvFromSydney =
+        offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "S"}, {}, '\t');
+    const cli::LineResult labelled = csv.process("offset,m,0,5000,\"#mast, red\",lit");
+    EXPECT_TRUE(labelled.text.ends_with(",\"#mast, red\",lit")) << labelled.text;
+    (void)csvFromSydney;
+}
+
+// A header row is not read; the output's names the columns, and labels line up in
+// its last column.
+TEST(LineProcessor, HeaderRowNamesTheColumns)
+{
+    cli::BatchOptions options{calc::NumberFormat{","}, true};
+    options.delimiter = ';';
+    options.header = true;
+    cli::LineProcessor p(options);
+    EXPECT_EQ(p.process("command;style;whatever").text, "LAT;LON;LATD;LATM;LATS;LATH;LOND;LONM;LONS;LONH;LABEL");
+    const std::string conversion = p.process("convert;dm;33;56,32;S;151;10,62;E;#YSSY").text;
+    EXPECT_EQ(conversion, "-122179,2000;544237,2000;;;;;;;;;#YSSY");
+    std::string offset = offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "S"}, {}, ';');
+    std::replace(offset.begin(), offset.end(), '.', ',');
+    EXPECT_EQ(p.process("offset;m;0;5000;;#mast").text, offset + ";#mast");
+    EXPECT_EQ(p.process("offset;m;0;5000").text, offset);
+    EXPECT_EQ(p.process("offset;m;0;x;#bad").text,
+              "ERROR: line 5, distance: 'x' is not a valid floating point value.;;;;;;;;;;#bad");
+    EXPECT_EQ(p.process("offset;m;0;x").text, "ERROR: line 6, distance: 'x' is not a valid floating point value.");
+    // The delimiter is the one field separator: a comma is text, a ';' is quoted.
+    EXPECT_EQ(p.process("foo,bar").text, "ERROR: line 7: unknown command 'foo,bar' (expected convert or offset)");
+    EXPECT_EQ(p.process("\"a;b\"").text, "\"ERROR: line 8: unknown command 'a;b' (expected convert or offset)\"");
+
+    cli::BatchOptions compare;
+    compare.header = true;
+    compare.compare = cli::Compare::geodesic;
+    EXPECT_EQ(cli::LineProcessor(compare).process("").text,
+              "LAT\tLON\tLATD\tLATM\tLATS\tLATH\tLOND\tLONM\tLONS\tLONH\tTRUE_LAT\tTRUE_LON\tOFF_BY_M\tLABEL");
 }
 
 TEST(BatchStream, AnyCutIntoPiecesGivesTheSameOutput)
 {
     const std::string input =
+        "\xEF\xBB\xBF"
         "convert dms 51 28 40 N 0 0 5.31 W\r\n"
         "# comment\n"
         "\n"
@@ -322,6 +587,10 @@ TEST(BatchStream, AnyCutIntoPiecesGivesTheSameOutput)
     // One output line per input line, the last one ended too.
     EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 8);
     ASSERT_EQ(whole.back(), '\n');
+    // The byte-order mark is not part of the first line and comes out in front; each
+    // line ends as it came.
+    const std::string start = "\xEF\xBB\xBF" "185320.0000\t1295994.6900\r\n# comment\n";
+    EXPECT_EQ(whole.substr(0, start.size()), start);
 
     for (std::size_t size = 1; size <= 7; ++size) {
         cli::LineProcessor p;
@@ -332,6 +601,27 @@ TEST(BatchStream, AnyCutIntoPiecesGivesTheSameOutput)
         s.finish(out);
         EXPECT_EQ(out, whole) << "pieces of " << size;
     }
+}
+
+// Only a byte-order mark at the very start is one; anywhere else it is text.
+TEST(BatchStream, ByteOrderMarkOnlyAtTheStart)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    cli::LineProcessor p;
+    cli::BatchStream s(p);
+    std::string out;
+    s.feed(bom + "offset nm 90 1\r\n" + bom + "offset nm 90 1\n", out);
+    s.finish(out);
+    const std::string answer = cli::LineProcessor().process("offset nm 90 1").text;
+    EXPECT_EQ(out, bom + answer + "\r\n" + "ERROR: line 2: unknown command '" + bom +
+                       "offset' (expected convert or offset)\n");
+    // Without one, none comes out.
+    cli::LineProcessor q;
+    cli::BatchStream t(q);
+    std::string plain;
+    t.feed("offset nm 90 1\r", plain);
+    t.finish(plain);
+    EXPECT_EQ(plain, answer + "\r\n");
 }
 
 TEST(BatchStream, EmptyInputGivesNothingAndLastLineIsAnswered)
@@ -358,7 +648,7 @@ TEST(BatchStream, FailFastStopsAfterTheFirstFailingLine)
     EXPECT_EQ(s.feed("offset nm 0 1\noffset nm x 1\noffset nm 0 2\n", out), cli::BatchStream::State::stopped);
     s.finish(out);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
-    EXPECT_EQ(out.substr(out.find('\n') + 1), "ERROR: 'x' is not a valid floating point value.\n");
+    EXPECT_EQ(out.substr(out.find('\n') + 1), "ERROR: line 2, bearing: 'x' is not a valid floating point value.\n");
     EXPECT_TRUE(s.stopped());
     EXPECT_EQ(s.feed("offset nm 0 3\n", out), cli::BatchStream::State::stopped);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);

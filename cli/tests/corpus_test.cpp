@@ -63,16 +63,23 @@ TEST_P(GeneratedCorpus, ToolGivesTheLibrarysTexts)
             shown = generated::joinTabs(fields);
             got = mixed.process(shown);
         }
-        const std::string expected = a.failed ? a.error : generated::joinTabs(a.texts);
-        const std::string csvLine = generated::joinCsv(fields);
+        // CSV rows sometimes padded with empty cells, as a spreadsheet pads a short row.
+        const std::string csvLine = generated::joinCsv(fields) + std::string(form() % 3 == 0 ? form() % 4 : 0, ',');
         const cli::LineResult gotCsv = csv.process(csvLine);
-        const std::string expectedCsv = a.failed ? generated::csvField(a.error) : generated::joinCsv(a.texts);
 
-        if (got.text != expected || got.failed != a.failed || gotCsv.text != expectedCsv || gotCsv.failed != a.failed) {
+        const auto right = [&](const cli::LineResult& r, bool inCsv) {
+            if (r.failed != a.failed)
+                return false;
+            if (!a.failed)
+                return r.text == (inCsv ? generated::joinCsv(a.texts) : generated::joinTabs(a.texts));
+            return generated::isToolError(inCsv ? generated::csvUnquoted(r.text) : r.text, a) &&
+                   r.errorBoxText == a.error;
+        };
+        if (!right(got, false) || !right(gotCsv, true)) {
             ++mismatches;
-            ADD_FAILURE() << "case " << i << ": " << shown << "\n  tool:    " << got.text
-                          << "\n  library: " << expected << "\n  CSV in:  " << csvLine << "\n  tool:    "
-                          << gotCsv.text << "\n  library: " << expectedCsv;
+            ADD_FAILURE() << "case " << i << ": " << shown << "\n  tool:    " << got.text << "\n  library: "
+                          << (a.failed ? a.error : generated::joinTabs(a.texts)) << "\n  CSV in:  " << csvLine
+                          << "\n  tool:    " << gotCsv.text << "\n  held by line " << a.heldBy;
         }
     }
     // The corpus covers both outcomes, both commands and the blank form in bulk.

@@ -141,7 +141,9 @@ struct Case {
 
 std::vector<Case> cases()
 {
-    const std::string badX = "ERROR: 'x' is not a valid floating point value.\n";
+    const auto badX = [](int line) {
+        return "ERROR: line " + std::to_string(line) + ", latitude minutes: 'x' is not a valid floating point value.\n";
+    };
     return {
         // One command on the command line.
         {"dms style", {"convert", "dms", "51", "28", "40", "N", "0", "0", "5.31", "W"}, "", kGreenwich + "\n", 0},
@@ -153,8 +155,8 @@ std::vector<Case> cases()
         {"fields as given: blank picker", {"convert", "dm", "10", "0", " ", "0", "0", "E"}, "",
          "-36000.0000\t0.0000\n", 0},
         {"-- before the command", {"--", "offset", "nm", "90", "1", "N"}, "", kNmEastOfZero + "\n", 0},
-        {"calculation error", {"convert", "dms", "51", "x", "40", "N", "0", "0", "5.31", "W"}, "", badX, 1},
-        {"overflow error", {"offset", "m", "0", "1e309"}, "", "ERROR: Floating point overflow.\n", 1},
+        {"calculation error", {"convert", "dms", "51", "x", "40", "N", "0", "0", "5.31", "W"}, "", badX(1), 1},
+        {"overflow error", {"offset", "m", "0", "1e309"}, "", "ERROR: line 1, distance: Floating point overflow.\n", 1},
         {"unknown command", {"move", "1"}, "", "ERROR: line 1: unknown command 'move' (expected convert or offset)\n", 1},
         {"unknown unit", {"offset", "km", "90", "1"}, "", "ERROR: line 1: unknown unit 'km' (expected ft, m or nm)\n", 1},
         {"wrong number of fields", {"convert", "dm", "1", "2", "N"}, "",
@@ -174,20 +176,25 @@ std::vector<Case> cases()
          "convert dm 33 56.32 S 151 10.62 E\r\n"
          "offset m 0 5000\n",
          kGreenwich + "\n" + kNmEastOfGreenwich + "\n" + kFeetNorthEastOfGreenwich + "\n" +
-             kFeetNorthEastSouthPicker + "\n# Sydney\n\n" + kSydney + "\n" + kMetresNorthOfSydney + "\n",
+             kFeetNorthEastSouthPicker + "\n# Sydney\n\n" + kSydney + "\r\n" + kMetresNorthOfSydney + "\n",
          0},
-        {"batch goes on after errors, aligned",
+        {"batch goes on after errors, aligned; no offset from a failed conversion",
          {},
          "convert dms 51 28 40 N 0 0 5.31 W\n"
          "convert dms 51 x 40 N 0 0 5.31 W\n"
          "offset nm 90 1\n"
          "offset furlong 90 1\n"
-         "offset nm 90 1 N",
-         kGreenwich + "\n" + badX + kNmEastOfGreenwich +
-             "\nERROR: line 4: unknown unit 'furlong' (expected ft, m or nm)\n" + kNmEastOfGreenwich + "\n",
+         "offset nm 90 1 N\n"
+         "convert dms 51 28 40 N 0 0 5.31 W\n"
+         "offset nm 90 1",
+         kGreenwich + "\n" + badX(2) +
+             "ERROR: line 3: the conversion on line 2 failed, so there is no reference for this offset\n"
+             "ERROR: line 4: unknown unit 'furlong' (expected ft, m or nm)\n"
+             "ERROR: line 5: the conversion on line 2 failed, so there is no reference for this offset\n" +
+             kGreenwich + "\n" + kNmEastOfGreenwich + "\n",
          1},
         {"fail-fast", {"--fail-fast"}, "offset nm 90 1\nconvert dms 51 x 40 N 0 0 5.31 W\noffset nm 90 1\n",
-         kNmEastOfZero + "\n" + badX, 1},
+         kNmEastOfZero + "\n" + badX(2), 1},
         {"empty input", {}, "", "", 0},
         {"only comments", {}, "# one\n\n   \n", "# one\n\n   \n", 0},
 
@@ -195,7 +202,7 @@ std::vector<Case> cases()
         {"comma separator option", {"--decimal-separator", ",", "convert", "dm", "33", "56,32", "S", "151", "10,62", "E"},
          "", withComma(kSydney) + "\n", 0},
         {"comma separator refuses a full stop", {"--decimal-separator=,", "convert", "dm", "33", "56.32", "S", "151", "10", "E"},
-         "", "ERROR: '56.32' is not a valid floating point value.\n", 1},
+         "", "ERROR: line 1, latitude minutes: '56.32' is not a valid floating point value. (the decimal separator is ',', not '.')\n", 1},
         {"default separator from LC_ALL", {}, "convert dm 33 56,32 S 151 10,62 E\noffset m 0 5000\n",
          withComma(kSydney) + "\n" + withComma(kMetresNorthOfSydney) + "\n", 0, {"LC_ALL=de_DE.UTF-8", "LANG=C"}},
         {"LC_ALL before LC_NUMERIC", {"convert", "dm", "33", "56.32", "S", "151", "10.62", "E"}, "", kSydney + "\n",
@@ -212,9 +219,9 @@ std::vector<Case> cases()
          "convert,dm,33,\"56,32\",S,151,\"10,62\",E\noffset,m,0,5000\n",
          csvWithComma(kSydney) + "\n" + csvWithComma(kMetresNorthOfSydney) + "\n", 0},
         {"CSV with a full stop needs no quotes", {"--csv"}, "convert,dms,51,28,40,N,0,0,5.31,W\r\n",
-         "185320.0000,1295994.6900\n", 0},
+         "185320.0000,1295994.6900\r\n", 0},
         {"CSV error with a comma is quoted", {"--csv"}, "offset,nm,90,\"1,5\"\n",
-         "\"ERROR: '1,5' is not a valid floating point value.\"\n", 1},
+         "\"ERROR: line 1, distance: '1,5' is not a valid floating point value. (the decimal separator is '.', not ',')\"\n", 1},
         {"CSV malformed", {"--csv"}, "offset,nm,\"90\n", "ERROR: line 1: a quoted CSV field is not closed\n", 1},
         {"CSV on the command line", {"--csv", "--decimal-separator", ",", "convert", "dm", "33", "56,32", "S", "151", "10,62", "E"},
          "", csvWithComma(kSydney) + "\n", 0},
@@ -279,18 +286,44 @@ TEST(Program, HelpAndVersion)
 // Every case of the table of known answers in one batch run.
 TEST(Program, KnownAnswersInOneBatch)
 {
+    // In a batch the offsets after a failed conversion fail too, naming its line.
     const auto table = known_answers::load(ZAVCALC_KNOWN_ANSWERS);
-    std::string input, expected;
+    std::string input;
+    std::vector<std::string> expected;
     bool anyError = false;
+    int failedConversion = 0;
     for (const auto& c : table) {
         input += generated::joinTabs(c.command) + "\n";
-        expected += (c.expectsError() ? "ERROR: " + calc::ErrorBoxText(c.errorMessage()) : generated::joinTabs(c.expected)) +
-                    "\n";
+        const std::string line = "ERROR: line " + std::to_string(expected.size() + 1);
+        if (c.isOffset() && failedConversion != 0)
+            expected.push_back(line + ": the conversion on line " + std::to_string(failedConversion) +
+                               " failed, so there is no reference for this offset");
+        else
+            expected.push_back(c.expectsError() ? line + "~" + calc::ErrorBoxText(c.errorMessage())
+                                                : generated::joinTabs(c.expected));
+        if (c.isConvert())
+            failedConversion = c.expectsError() ? static_cast<int>(expected.size()) : 0;
         anyError = anyError || c.expectsError();
     }
     const Outcome r = runCli({}, input);
-    EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.status, anyError ? 1 : 0);
+    std::vector<std::string> got;
+    for (std::size_t start = 0; start < r.out.size();) {
+        const std::size_t nl = r.out.find('\n', start);
+        got.push_back(r.out.substr(start, nl - start));
+        start = nl + 1;
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        // "~" stands for the field's name, whichever it is: ", NAME: ".
+        const std::size_t tilde = expected[i].find('~');
+        if (tilde == std::string::npos) {
+            EXPECT_EQ(got[i], expected[i]);
+            continue;
+        }
+        const std::string head = expected[i].substr(0, tilde), tail = expected[i].substr(tilde + 1);
+        EXPECT_TRUE(got[i].starts_with(head + ", ") && got[i].ends_with(": " + tail)) << got[i] << "\n" << expected[i];
+    }
 }
 
 // Generated commands through the program, tab-separated and as CSV, against the
@@ -300,19 +333,34 @@ TEST(Program, GeneratedCorpusGivesTheLibrarysTexts)
     for (const std::string separator : {".", ","}) {
         generated::CaseGenerator generate(99, separator);
         generated::LibraryCalls library(separator);
-        std::string tabs, csv, expectedTabs, expectedCsv;
+        std::string tabs, csv;
+        std::vector<generated::Answer> answers;
         for (int i = 0; i < 3000; ++i) {
             const auto fields = generate.next();
-            const generated::Answer a = library.answer(fields);
+            answers.push_back(library.answer(fields));
             tabs += generated::joinTabs(fields) + "\n";
             csv += generated::joinCsv(fields) + "\r\n";
-            expectedTabs += (a.failed ? a.error : generated::joinTabs(a.texts)) + "\n";
-            expectedCsv += (a.failed ? generated::csvField(a.error) : generated::joinCsv(a.texts)) + "\n";
         }
         const Outcome viaTabs = runCli({"--decimal-separator", separator}, tabs);
         const Outcome viaCsv = runCli({"--csv", "--decimal-separator", separator}, csv);
-        EXPECT_EQ(viaTabs.out, expectedTabs) << separator;
-        EXPECT_EQ(viaCsv.out, expectedCsv) << separator;
+        std::size_t tabAt = 0, csvAt = 0, wrong = 0;
+        for (const generated::Answer& a : answers) {
+            const std::size_t tabEnd = viaTabs.out.find('\n', tabAt), csvEnd = viaCsv.out.find("\r\n", csvAt);
+            ASSERT_NE(tabEnd, std::string::npos);
+            ASSERT_NE(csvEnd, std::string::npos);
+            const std::string tabLine = viaTabs.out.substr(tabAt, tabEnd - tabAt);
+            const std::string csvLine = viaCsv.out.substr(csvAt, csvEnd - csvAt);
+            tabAt = tabEnd + 1;
+            csvAt = csvEnd + 2;
+            const bool right =
+                a.failed ? generated::isToolError(tabLine, a) && generated::isToolError(generated::csvUnquoted(csvLine), a)
+                         : tabLine == generated::joinTabs(a.texts) && csvLine == generated::joinCsv(a.texts);
+            if (!right && ++wrong < 5)
+                ADD_FAILURE() << "line " << a.line << ":\n  " << tabLine << "\n  " << csvLine;
+        }
+        EXPECT_EQ(tabAt, viaTabs.out.size());
+        EXPECT_EQ(csvAt, viaCsv.out.size());
+        EXPECT_EQ(wrong, 0u) << separator;
     }
 }
 
@@ -352,9 +400,9 @@ TEST(Program, BadInputGetsOneLinePerLine)
             EXPECT_EQ(r.err, "") << name;
         }
     }
-    // The NUL inside a field is quoted whole, as the error box shows it.
+    // The NUL inside a field is quoted whole, written as \x00.
     const Outcome nul = runCli({}, "offset nm 90 1\0"s + "5\n");
-    EXPECT_EQ(nul.out, "ERROR: '1\0" "5' is not a valid floating point value.\n"s);
+    EXPECT_EQ(nul.out, "ERROR: line 1, distance: '1\\x005' is not a valid floating point value.\n"s);
 }
 
 // Someone typing at a terminal gets each answer as soon as the line is typed, not when

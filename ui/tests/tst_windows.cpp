@@ -564,7 +564,11 @@ private slots:
         const std::string separator = QString(QLocale::system().decimalPoint()).toStdString();
         // The tool's default separator is the one this window uses.
         QCOMPARE(cli::SystemDecimalSeparator(), separator);
-        cli::LineProcessor tool(cli::BatchOptions{calc::NumberFormat{separator}, false});
+        // The window's rule: an offset after a failed conversion starts from the reference
+        // kept, as the user has seen the error box.
+        cli::BatchOptions windowRule{calc::NumberFormat{separator}, false};
+        windowRule.offsetsNeedTheirConversion = false;
+        cli::LineProcessor tool(windowRule);
         generated::CaseGenerator generate(20261216, separator);
         int failures = 0;
         for (int n = 0; n < 60; ++n) {
@@ -589,7 +593,7 @@ private slots:
                 ++failures;
                 const SeenBox box = ReadMessageBox([&] { click(button); });
                 QVERIFY2(box.seen, qPrintable(what));
-                QCOMPARE(QStringLiteral("ERROR: ") + box.text, toolSays);
+                QCOMPARE(box.text, QString::fromStdString(line.errorBoxText));
             } else {
                 click(button);
                 QCOMPARE(texts(results).join(QLatin1Char('\t')), toolSays);
