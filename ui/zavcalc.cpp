@@ -5,6 +5,7 @@
 #include "formstyle.h"
 #include "pastedposition.h"
 
+#include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
 
 #include <QApplication>
@@ -80,9 +81,16 @@ std::string Text(const QLineEdit* field)
     return field->text().toStdString();
 }
 
+// The decimal separator by calc's rule, from this platform's source: the user's
+// regional setting as Qt reads it on Windows and macOS, the locale's name in the
+// environment elsewhere (as the command-line tool reads it).
 calc::NumberFormat SystemNumberFormat()
 {
-    return calc::NumberFormat{QLocale::system().decimalPoint().toStdString()};
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return calc::NumberFormat{calc::UsableDecimalSeparator(QLocale::system().decimalPoint().toStdString())};
+#else
+    return calc::NumberFormat{calc::DecimalSeparatorFromEnvironment()};
+#endif
 }
 
 // As on Windows, Tab stops only at the selected option of a group (at the first one
@@ -343,7 +351,7 @@ QList<QLineEdit*> TForm1::ResultFields() const
 void TForm1::PasteInto(QLineEdit* field)
 {
     const QString text = QGuiApplication::clipboard()->text();
-    const QString separator = QLocale::system().decimalPoint();
+    const QString separator = QString::fromStdString(SystemNumberFormat().decimalSeparator);
     if (PositionEntryFields().contains(field)) {
         if (const auto position = ReadPastedPosition(text, separator)) {
             FillPosition(*position, field);
