@@ -53,9 +53,9 @@ TEST(DecimalSeparator, OfLocaleNamesAsTheyAreWritten)
         {"az_Latn_IR", ","},
         {"en_Latn_DK", ","},
         {"en_Cyrl_DK", ","},
-        // A script code only as the standard writes it and as a whole: "latn", "dlmA"
-        // and "AdlmAhom" (from a list of codes) are read as territories, which are no known ones, so
-        // English's own. "Zzzz" is a script: no particular one.
+        // A script's code only as the standard writes it, and whole: "latn", "dlmA" and
+        // "AdlmAhom" (from a list of codes) are read as territories, unknown ones, so
+        // English's own. "Zzzz" is a script's code: no particular script.
         {"en_latn_DK", "."},
         {"en_dlmA_DK", "."},
         {"en_AdlmAhom_DK", "."},

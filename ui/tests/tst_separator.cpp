@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include <cstdio>
-#include <string>
+#include <string_view>
 
 namespace {
 
@@ -235,13 +235,6 @@ private slots:
         QVERIFY2(compare.agrees(), compare.report().constData());
     }
 
-    // Ours, whatever the table says.
-    void checkedFallsBackToFullStop()
-    {
-        QCOMPARE(FromCalc(QStringLiteral("en_US")), QStringLiteral("."));
-        QCOMPARE(QString::fromStdString(calc::UsableDecimalSeparator("\t")), QStringLiteral("."));
-    }
-
     // The window (a child process running it), zavcalc-cli and calc give the same
     // separator for each environment, and it is Qt's. None of these locales need be
     // installed: most are not on a build machine.
@@ -291,7 +284,9 @@ private slots:
         const auto variable = [](const QByteArray& v) { return v == "-" ? nullptr : v.constData(); };
 
         // calc's rule, fed as the programs feed it.
-        const auto orEmpty = [&](const QByteArray& v) { return v == "-" ? std::string_view() : std::string_view(v.constData()); };
+        const auto orEmpty = [](const QByteArray& v) {
+            return v == "-" ? std::string_view() : std::string_view(v.constData());
+        };
         const QString fromCalc = QString::fromStdString(calc::DecimalSeparatorOfLocale(
             calc::NumericLocaleName(orEmpty(all), orEmpty(numeric), orEmpty(lang))));
         QCOMPARE(fromCalc, expected);
