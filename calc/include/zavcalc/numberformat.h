@@ -20,9 +20,9 @@ struct NumberFormat {
 //     installed: the separator is the one Qt's locale data give for it, which calc
 //     carries in a table (DecimalSeparatorOfLocale). The name comes from the first
 //     non-empty of LC_ALL, LC_NUMERIC and LANG ("C" when all are empty).
-//   - On Windows the user's regional setting decides, read by each front end from
-//     its own source (the Windows API or Qt), and passed through
-//     UsableDecimalSeparator.
+//   - On Windows the user's regional setting decides (for the window on macOS too),
+//     read by each front end from its own source (the Windows API or Qt), and passed
+//     through UsableDecimalSeparator.
 //   - A separator that fails CheckDecimalSeparator is ".".
 
 // What is wrong with `separator` as a decimal separator, or "" when it will do. It
