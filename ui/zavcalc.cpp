@@ -1,6 +1,7 @@
 #include "zavcalc.h"
 
 #include "Zavcalc_about.h"
+#include "accessibility.h"
 #include "errorbox.h"
 #include "formstyle.h"
 #include "pastedposition.h"
@@ -139,6 +140,7 @@ TForm1::TForm1(QWidget* Owner)
       })
 {
     InitFormResources();
+    AnnounceComboBoxesByName();
     // The window font first, so the controls are laid out once, in it.
     setFont(FormFont(11));
     ui.setupUi(this);
