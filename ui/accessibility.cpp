@@ -73,7 +73,11 @@ public:
 
     QStringList actionNames() const override
     {
-        return {showMenuAction(), pressAction(), setFocusAction()};
+        QStringList names{showMenuAction(), pressAction()};
+        for (const QString& name : QAccessibleWidget::actionNames())
+            if (!names.contains(name))
+                names << name;  // taking the focus, when it can
+        return names;
     }
 
     void doAction(const QString& action) override
