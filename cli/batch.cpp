@@ -1,7 +1,7 @@
 #include "batch.h"
 
-#include "errors.h"
 #include "tabfields.h"
+#include "zavcalc/errors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // calculator's own flat-earth answer.
 #pragma once
 
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <string>
 

@@ -283,7 +283,7 @@ Parsed parseOptions(int argc, char** argv, Options& options)
         } else if (value("--decimal-separator")) {
             if (missing)
                 return usage("option --decimal-separator needs a value");
-            const std::string problem = cli::CheckDecimalSeparator(v);
+            const std::string problem = calc::CheckDecimalSeparator(v);
             if (!problem.empty())
                 return usage(problem);
             options.batch.format.decimalSeparator.assign(v);

@@ -1,10 +1,10 @@
 // The line processor against the library and the table of known answers.
 #include "batch.h"
 
-#include "errors.h"
+#include "zavcalc/errors.h"
 #include "known_answers.h"
-#include "position.h"
 #include "tabfields.h"
+#include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
 
@@ -715,14 +715,6 @@ TEST(KnownAnswersTable, MalformedLinesFailLoudly)
     for (const std::string& line : bad)
         EXPECT_THROW(load(good + line), std::runtime_error) << line;
     EXPECT_THROW(load("# only a comment\n"), std::runtime_error);
-}
-
-TEST(DecimalSeparator, CheckRefusesWhatTheGrammarOrTheOutputCannotCarry)
-{
-    for (const char* good : {".", ",", "\xd9\xab", "\xc2\xb7", "'", "x"})
-        EXPECT_EQ(cli::CheckDecimalSeparator(good), "") << good;
-    for (const std::string& bad : {""s, "1"s, "+"s, "-"s, "e"s, "E"s, " ,"s, "\t"s, ",\n"s, ",\r"s, ".\0"s})
-        EXPECT_NE(cli::CheckDecimalSeparator(bad), "") << '"' << bad << '"';
 }
 
 #ifndef _WIN32
