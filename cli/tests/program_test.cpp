@@ -6,6 +6,7 @@
 #include "zavcalc/errors.h"
 #include "generated_cases.h"
 #include "known_answers.h"
+#include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,10 @@ const std::string kMetresNorthOfSydney = "-122017.2129\t544237.2000\t33\t53\t37.
 const std::string kNmEastOfZero = "0.0000\t60.0000\t0\t0\t0.0000\tS\t0\t1\t0.0000\tE";
 const std::string kNmSouthOfZero = "-60.0000\t1296000.0000\t0\t1\t0.0000\tS\t0\t0\t0.0000\tW";
 
-std::string withComma(std::string text)
+std::string withComma(std::string text, char delimiter = '\t')
 {
     std::replace(text.begin(), text.end(), '.', ',');
+    std::replace(text.begin(), text.end(), '\t', delimiter);
     return text;
 }
 
@@ -235,6 +237,20 @@ std::vector<Case> cases()
         {"unreadable input file", {"--input-file", "/nonexistent/zavcalc"}, "", "", 2},
         {"a directory as input", {"--input-file", "/"}, "", "", 2},
         {"command and input file", {"--input-file", "x", "offset", "nm", "0", "0"}, "", "", 2},
+        {"delimiter neither , nor ;", {"--delimiter", "|"}, "", "", 2},
+        {"delimiter missing", {"--delimiter"}, "", "", 2},
+        {"unknown comparison", {"--compare", "vincenty"}, "", "", 2},
+        {"comparison missing", {"--compare"}, "", "", 2},
+        {"header with a command", {"--header", "offset", "nm", "0", "0"}, "", "", 2},
+
+        // Spreadsheet CSV: ';', a header row, padding, labels, CRLF kept.
+        {"semicolons and a header", {"--delimiter=;", "--header", "--decimal-separator", ","},
+         "a;b;c\r\nconvert;dm;33;56,32;S;151;10,62;E;;\r\noffset;m;0;5000;;#mast\r\n",
+         "LAT;LON;LATD;LATM;LATS;LATH;LOND;LONM;LONS;LONH;LABEL\r\n" + withComma(kSydney, ';') + "\r\n" +
+             withComma(kMetresNorthOfSydney, ';') + ";#mast\r\n",
+         0},
+        {"a label on the command line", {"offset", "nm", "90", "1", "N", "#buoy", "red"}, "",
+         kNmEastOfZero + "\t#buoy red\n", 0},
     };
 }
 
@@ -361,6 +377,120 @@ TEST(Program, GeneratedCorpusGivesTheLibrarysTexts)
         EXPECT_EQ(tabAt, viaTabs.out.size());
         EXPECT_EQ(csvAt, viaCsv.out.size());
         EXPECT_EQ(wrong, 0u) << separator;
+    }
+}
+
+// A scenery file as a spreadsheet exports it (a byte-order mark, CRLF, a header row,
+// ';' and a decimal comma, padding, labels, a comment row, a row of empty cells, a
+// conversion that fails on its separator and the offsets after it) gives the expected
+// output line for line.
+TEST(Program, SceneryExportFromASpreadsheet)
+{
+    const std::string input = readFile(ZAVCALC_CLI_FIXTURES "/scenery.csv");
+    const std::string expected = readFile(ZAVCALC_CLI_FIXTURES "/scenery.expected");
+    ASSERT_FALSE(input.empty());
+    const Outcome r = runCli({"--delimiter", ";", "--header", "--decimal-separator", ",", "--input-file",
+                              ZAVCALC_CLI_FIXTURES "/scenery.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+
+    // The expected file's results are the library's: each command row of the input,
+    // read here by hand, against the row of the same number.
+    const auto rows = [](const std::string& text) {
+        std::vector<std::string> lines;
+        for (std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0; start < text.size();) {
+            const std::size_t end = text.find("\r\n", start);
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    };
+    const std::vector<std::string> in = rows(input), out = rows(expected);
+    ASSERT_EQ(in.size(), out.size());
+    const calc::NumberFormat comma{","};
+    calc::ReferencePosition ref;
+    std::string latHemisphere = "N";
+    int results = 0;
+    for (std::size_t i = 1; i < in.size(); ++i) {
+        std::vector<std::string> f;
+        for (std::size_t start = 0;;) {
+            const std::size_t semi = in[i].find(';', start);
+            f.push_back(in[i].substr(start, semi - start));
+            if (semi == std::string::npos)
+                break;
+            start = semi + 1;
+        }
+        try {
+            std::vector<std::string> texts;
+            if (f[0] == "convert") {
+                calc::PositionEntry e;
+                e.latDegrees = f[2], e.latMinutes = f[3], e.latHemisphere = f[4];
+                e.lonDegrees = f[5], e.lonMinutes = f[6], e.lonHemisphere = f[7];
+                const calc::PositionResult p = calc::ConvertPosition(e, ref, comma);
+                latHemisphere = e.latHemisphere;
+                texts = {p.latitude, p.longitude};
+            } else if (f[0] == "offset" && !out[i].starts_with("ERROR")) {
+                const calc::DistanceStyle unit = f[1] == "ft"  ? calc::DistanceStyle::feet
+                                                 : f[1] == "m" ? calc::DistanceStyle::metres
+                                                               : calc::DistanceStyle::nauticalMiles;
+                const calc::OffsetResult o =
+                    calc::OffsetPosition({f[3], f[2], unit, f[4].empty() ? latHemisphere : f[4]}, ref, comma);
+                texts = {o.latitude,  o.longitude,  o.latDegrees, o.latMinutes, o.latSeconds,
+                         o.latLetter, o.lonDegrees, o.lonMinutes, o.lonSeconds, o.lonLetter};
+            } else {
+                continue;
+            }
+            std::string joined;
+            for (const std::string& t : texts)
+                joined += (joined.empty() ? "" : ";") + t;
+            EXPECT_TRUE(out[i].starts_with(joined + ";") || out[i] == joined) << out[i] << "\n" << joined;
+            ++results;
+        } catch (const calc::Exception&) {
+            EXPECT_TRUE(out[i].starts_with("ERROR: line " + std::to_string(i + 1) + ", ")) << out[i];
+        }
+    }
+    EXPECT_GE(results, 8);
+}
+
+// --line-buffered answers each line as soon as it is read, on a pipe.
+TEST(Program, LineBufferedAnswersEachLineOnAPipe)
+{
+    for (const bool buffered : {true, false}) {
+        int input[2], output[2];
+        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        char program[] = ZAVCALC_CLI;
+        char separator[] = "--decimal-separator=.";
+        char lineBuffered[] = "--line-buffered";
+        char* argv[] = {program, separator, buffered ? lineBuffered : nullptr, nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        close(output[1]);
+
+        const std::string line = "offset nm 90 1\n";
+        ASSERT_EQ(write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        std::string got;
+        pollfd ready{output[0], POLLIN, 0};
+        while (got.find('\n') == std::string::npos && poll(&ready, 1, buffered ? 10000 : 500) == 1) {
+            char buffer[256];
+            const ssize_t n = read(output[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        // Without the option the answer waits for the end of the input.
+        EXPECT_EQ(got, buffered ? kNmEastOfZero + "\n" : "") << buffered;
+        close(input[1]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(output[0]);
     }
 }
 
