@@ -85,9 +85,16 @@ TruePosition CompareOffset(Compare how, const calc::ReferencePosition& reference
         return none;
     if (lon2 < 0)
         lon2 += 360;
-    double metresOff = 0;
-    GeographicLib::Geodesic::WGS84().Inverse(lat2, lon2, calcLatitude / 3600, calcLongitude / 3600, metresOff);
-    return {fixed(lat2 * 3600, 4, separator), fixed(lon2 * 3600, 4, separator), fixed(metresOff, 3, separator)};
+    TruePosition t{fixed(lat2 * 3600, 4, separator), fixed(lon2 * 3600, 4, separator), kNoTruePosition};
+    // The calculator's own latitude can run past a pole, where no point lies to
+    // measure to.
+    if (std::abs(calcLatitude) <= 90 * 3600) {
+        double metresOff = 0;
+        GeographicLib::Geodesic::WGS84().Inverse(lat2, lon2, calcLatitude / 3600, calcLongitude / 3600, metresOff);
+        if (std::isfinite(metresOff))
+            t.metresOff = fixed(metresOff, 3, separator);
+    }
+    return t;
 }
 
 #else

@@ -26,7 +26,8 @@ bool CompareAvailable();
 // The reference is the one the offset starts from, its latitude signed by the
 // offset's rule (south only for the latitude text "S"); a nautical mile is 1852 m and
 // a foot 0.3048 m. Where the true position has no answer (a rhumb line past a pole),
-// all three are kNoTruePosition.
+// all three are kNoTruePosition; where the calculator's own latitude is past a pole,
+// the distance is.
 struct TruePosition {
     std::string latitude, longitude, metresOff;
 };

@@ -103,11 +103,12 @@ done
   fail "Maintainer is '$(field Maintainer)'"
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 3 ] || fail "no long description"
-# dpkg-shlibdeps' versioned libraries, and the font the windows are laid out for.
+# dpkg-shlibdeps' versioned libraries (GeographicLib for zavcalc-cli --compare), and
+# the font the windows are laid out for.
 depends=$(field Depends)
 IFS=, read -ra depends_list <<<"$depends"
 for wanted in 'libc6 (>= ' 'libstdc++6 (>= ' 'libqt6core6 (>= ' 'libqt6gui6 (>= ' \
-              'libqt6widgets6 (>= ' 'fonts-liberation2'; do
+              'libqt6widgets6 (>= ' 'libgeographiclib' 'fonts-liberation2'; do
   found=0
   for item in "${depends_list[@]}"; do
     [[ "${item# }" == "$wanted"* ]] && found=1

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -491,6 +493,149 @@ TEST(Program, LineBufferedAnswersEachLineOnAPipe)
         int status = 0;
         waitpid(pid, &status, 0);
         close(output[0]);
+    }
+}
+
+// The --compare columns against GeographicLib's own programs, GeodSolve and
+// RhumbSolve, on generated references and offsets in every unit, poles included.
+TEST(Program, CompareColumnsAgreeWithGeodSolveAndRhumbSolve)
+{
+    if (std::system("command -v GeodSolve >/dev/null && command -v RhumbSolve >/dev/null") != 0)
+        GTEST_SKIP() << "needs GeodSolve and RhumbSolve (Debian: geographiclib-tools)";
+    const auto fields = [](const std::string& line, char separator) {
+        std::vector<std::string> f;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = line.find(separator, start);
+            f.push_back(line.substr(start, end - start));
+            if (end == std::string::npos)
+                return f;
+            start = end + 1;
+        }
+    };
+    const auto solve = [&](const std::string& program, const std::string& input) {
+        const std::string in = scratch(program + ".in"), out = scratch(program + ".out");
+        writeFile(in, input);
+        EXPECT_EQ(std::system((program + " -p 10 <" + shellQuoted(in) + " >" + shellQuoted(out)).c_str()), 0);
+        std::vector<std::vector<std::string>> rows;
+        const std::string text = readFile(out);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t nl = text.find('\n', start);
+            rows.push_back(fields(text.substr(start, nl - start), ' '));
+            start = nl + 1;
+        }
+        return rows;
+    };
+
+    for (const std::string how : {"geodesic", "rhumb"}) {
+        std::mt19937 rng(17);
+        const auto uniform = [&](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(rng);
+        };
+        const auto text = [](double value, int decimals) {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+            return std::string(buffer);
+        };
+        struct Offset {
+            double lat1, lon1, metres;
+            std::string bearing;
+        };
+        std::string batch;
+        std::vector<Offset> offsets;
+        for (int place = 0; place < 30; ++place) {
+            calc::PositionEntry e;
+            // Near a pole for a few, where a rhumb line can pass it.
+            e.latDegrees = place < 3 ? "89" : std::to_string(rng() % 90);
+            e.latMinutes = place < 3 ? "50" : text(uniform(0, 60), 2);
+            e.latHemisphere = rng() % 2 ? "N" : "S";
+            e.lonDegrees = std::to_string(rng() % 180);
+            e.lonMinutes = text(uniform(0, 60), 2);
+            e.lonHemisphere = rng() % 2 ? "E" : "W";
+            if (place >= 3 && place < 6)  // astride the prime meridian
+                e.lonDegrees = "0";
+            calc::ReferencePosition ref;
+            calc::ConvertPosition(e, ref);
+            batch += "convert dm " + e.latDegrees + " " + e.latMinutes + " " + e.latHemisphere + " " + e.lonDegrees +
+                     " " + e.lonMinutes + " " + e.lonHemisphere + "\n";
+            if (place < 3) {
+                // Straight over the pole: 30 NM from 10 NM short of it.
+                batch += "offset nm 0.00 30 N\n";
+                offsets.push_back({ref.latitude, ref.longitude, 30 * 1852.0, "0.00"});
+            }
+            for (int k = 0; k < 8; ++k) {
+                static const char* const kUnits[] = {"ft", "m", "nm"};
+                static const double kMetres[] = {0.3048, 1.0, 1852.0};
+                const double most[] = {60000.0, 20000.0, place < 3 ? 40.0 : 120.0};
+                const int unit = static_cast<int>(rng() % 3);
+                const std::string bearing = text(uniform(0, 360), 2), distance = text(uniform(0, most[unit]), 1);
+                const std::string latH = rng() % 3 == 0 ? "" : (rng() % 2 ? "N" : "S");
+                batch += std::string("offset ") + kUnits[unit] + " " + bearing + " " + distance +
+                         (latH.empty() ? "" : " " + latH) + "\n";
+                const std::string used = latH.empty() ? e.latHemisphere : latH;
+                offsets.push_back({used == "S" ? -ref.latitude : ref.latitude, ref.longitude,
+                                   std::strtod(distance.c_str(), nullptr) * kMetres[unit], bearing});
+            }
+        }
+        const Outcome r = runCli({"--compare", how, "--decimal-separator", "."}, batch);
+        ASSERT_EQ(r.status, 0) << r.out;
+
+        std::string direct;
+        for (const Offset& o : offsets)
+            direct += text(o.lat1, 12) + " " + text(o.lon1, 12) + " " + o.bearing + " " + text(o.metres, 6) + "\n";
+        const auto truth = solve(how == "rhumb" ? "RhumbSolve" : "GeodSolve", direct);
+        ASSERT_EQ(truth.size(), offsets.size());
+
+        std::vector<std::vector<std::string>> tool;
+        for (std::size_t start = 0; start < r.out.size();) {
+            const std::size_t nl = r.out.find('\n', start);
+            auto f = fields(r.out.substr(start, nl - start), '\t');
+            if (f.size() > 2)
+                tool.push_back(std::move(f));
+            start = nl + 1;
+        }
+        ASSERT_EQ(tool.size(), offsets.size());
+
+        std::string inverse;
+        std::vector<std::size_t> withAnswer;
+        int none = 0, pastThePole = 0;
+        for (std::size_t i = 0; i < tool.size(); ++i) {
+            ASSERT_EQ(tool[i].size(), 13u);
+            const double lat2 = std::strtod(truth[i][0].c_str(), nullptr), lon2 = std::strtod(truth[i][1].c_str(), nullptr);
+            if (std::isnan(lat2) || std::isnan(lon2)) {
+                EXPECT_EQ(tool[i][10] + " " + tool[i][11] + " " + tool[i][12], "none none none") << i;
+                ++none;
+                continue;
+            }
+            EXPECT_NEAR(std::strtod(tool[i][10].c_str(), nullptr), lat2 * 3600, 0.00006) << how << " " << i;
+            EXPECT_NEAR(std::strtod(tool[i][11].c_str(), nullptr), (lon2 < 0 ? lon2 + 360 : lon2) * 3600, 0.00006)
+                << how << " " << i;
+            // The calculator's own latitude past a pole is no point to measure to.
+            if (std::abs(std::strtod(tool[i][0].c_str(), nullptr)) > 90 * 3600) {
+                EXPECT_EQ(tool[i][12], "none") << i;
+                ++pastThePole;
+                continue;
+            }
+            inverse += truth[i][0] + " " + truth[i][1] + " " + text(std::strtod(tool[i][0].c_str(), nullptr) / 3600, 12) +
+                       " " + text(std::strtod(tool[i][1].c_str(), nullptr) / 3600, 12) + "\n";
+            withAnswer.push_back(i);
+        }
+        const auto distances = solve("GeodSolve -i", inverse);
+        ASSERT_EQ(distances.size(), withAnswer.size());
+        for (std::size_t k = 0; k < withAnswer.size(); ++k)
+            EXPECT_NEAR(std::strtod(tool[withAnswer[k]][12].c_str(), nullptr),
+                        std::strtod(distances[k][2].c_str(), nullptr), 0.0006)
+                << how << " " << withAnswer[k];
+        // Rhumb lines past a pole have no answer; geodesics always have one.
+        // The straight lines over a pole: no rhumb line, and a geodesic whose distance
+        // has no calculator's point to go to.
+        if (how == "rhumb") {
+            EXPECT_GT(none, 0);
+        } else {
+            EXPECT_EQ(none, 0);
+            EXPECT_GT(pastThePole, 0);
+        }
+        EXPECT_GT(withAnswer.size(), tool.size() / 2);
     }
 }
 
