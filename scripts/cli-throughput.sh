@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Batch throughput of zavcalc-cli against GeographicLib's GeodSolve, on the same
-# direct problems, timed side by side in one run; then, under callgrind, instructions
+# direct problems, timed side by side in one run, with the cost of zavcalc-cli's
+# --compare geodesic and --compare rhumb on the same lines; then, under callgrind, instructions
 # per line of both, and the tool's own instructions per line (reading, splitting,
 # writing) against the library's instructions for the offset itself.
 #
@@ -58,9 +59,16 @@ measure() {  # out-file command...
 
 : >"$tmp/cli.times"
 : >"$tmp/geod.times"
+: >"$tmp/geodesic.times"
+: >"$tmp/rhumb.times"
 for ((r = 1; r <= runs; r++)); do
   measure "$tmp/cli.out" "$cli" --input-file "$tmp/cli.txt" >>"$tmp/cli.times"
   measure "$tmp/geod.out" GeodSolve --input-file "$tmp/geod.txt" >>"$tmp/geod.times"
+  measure "$tmp/geodesic.out" "$cli" --compare geodesic --input-file "$tmp/cli.txt" >>"$tmp/geodesic.times"
+  measure "$tmp/rhumb.out" "$cli" --compare rhumb --input-file "$tmp/cli.txt" >>"$tmp/rhumb.times"
+done
+for out in geodesic rhumb; do
+  [ "$(wc -l <"$tmp/$out.out")" -eq $((lines + 1)) ] || { echo "zavcalc-cli --compare $out gave the wrong number of lines" >&2; exit 1; }
 done
 [ "$(wc -l <"$tmp/cli.out")" -eq $((lines + 1)) ] || { echo "zavcalc-cli gave the wrong number of lines" >&2; exit 1; }
 [ "$(wc -l <"$tmp/geod.out")" -eq "$lines" ] || { echo "GeodSolve gave the wrong number of lines" >&2; exit 1; }
@@ -69,11 +77,17 @@ if grep -q ERROR "$tmp/cli.out"; then echo "zavcalc-cli failed a line" >&2; exit
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 cw=$(cut -d' ' -f1 "$tmp/cli.times" | median); cc=$(cut -d' ' -f2 "$tmp/cli.times" | median)
 gw=$(cut -d' ' -f1 "$tmp/geod.times" | median); gc=$(cut -d' ' -f2 "$tmp/geod.times" | median)
+dw=$(cut -d' ' -f1 "$tmp/geodesic.times" | median); dc=$(cut -d' ' -f2 "$tmp/geodesic.times" | median)
+rw=$(cut -d' ' -f1 "$tmp/rhumb.times" | median); rc=$(cut -d' ' -f2 "$tmp/rhumb.times" | median)
 echo "== medians of $runs alternating runs (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
-awk -v n="$lines" -v cw="$cw" -v cc="$cc" -v gw="$gw" -v gc="$gc" 'BEGIN {
-  printf "%-12s %9s %9s %14s %14s %10s\n", "tool", "wall s", "CPU s", "lines/s wall", "lines/s CPU", "ns/line CPU"
-  printf "%-12s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli", cw, cc, n / cw, n / cc, cc / n * 1e9
-  printf "%-12s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "GeodSolve", gw, gc, n / gw, n / gc, gc / n * 1e9
+awk -v n="$lines" -v cw="$cw" -v cc="$cc" -v gw="$gw" -v gc="$gc" -v dw="$dw" -v dc="$dc" -v rw="$rw" -v rc="$rc" 'BEGIN {
+  printf "%-26s %9s %9s %14s %14s %10s\n", "tool", "wall s", "CPU s", "lines/s wall", "lines/s CPU", "ns/line CPU"
+  printf "%-26s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli", cw, cc, n / cw, n / cc, cc / n * 1e9
+  printf "%-26s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "GeodSolve", gw, gc, n / gw, n / gc, gc / n * 1e9
+  printf "%-26s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli --compare geodesic", dw, dc, n / dw, n / dc, dc / n * 1e9
+  printf "%-26s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli --compare rhumb", rw, rc, n / rw, n / rc, rc / n * 1e9
+  printf "cost of --compare per line, CPU: geodesic +%.0f ns (%.1fx the plain line), rhumb +%.0f ns (%.1fx)\n",
+         (dc - cc) / n * 1e9, dc / cc, (rc - cc) / n * 1e9, rc / cc
   printf "rate, zavcalc-cli / GeodSolve: %.2fx by wall time, %.2fx by CPU time (goal: at least 5x): %s\n",
          gw / cw, gc / cc, (gw / cw >= 5 && gc / cc >= 5) ? "met" : "MISSED"
 }'
