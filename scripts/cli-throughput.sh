@@ -81,11 +81,11 @@ dw=$(cut -d' ' -f1 "$tmp/geodesic.times" | median); dc=$(cut -d' ' -f2 "$tmp/geo
 rw=$(cut -d' ' -f1 "$tmp/rhumb.times" | median); rc=$(cut -d' ' -f2 "$tmp/rhumb.times" | median)
 echo "== medians of $runs alternating runs (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
 awk -v n="$lines" -v cw="$cw" -v cc="$cc" -v gw="$gw" -v gc="$gc" -v dw="$dw" -v dc="$dc" -v rw="$rw" -v rc="$rc" 'BEGIN {
-  printf "%-26s %9s %9s %14s %14s %10s\n", "tool", "wall s", "CPU s", "lines/s wall", "lines/s CPU", "ns/line CPU"
-  printf "%-26s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli", cw, cc, n / cw, n / cc, cc / n * 1e9
-  printf "%-26s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "GeodSolve", gw, gc, n / gw, n / gc, gc / n * 1e9
-  printf "%-26s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli --compare geodesic", dw, dc, n / dw, n / dc, dc / n * 1e9
-  printf "%-26s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli --compare rhumb", rw, rc, n / rw, n / rc, rc / n * 1e9
+  printf "%-31s %9s %9s %14s %14s %10s\n", "tool", "wall s", "CPU s", "lines/s wall", "lines/s CPU", "ns/line CPU"
+  printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli", cw, cc, n / cw, n / cc, cc / n * 1e9
+  printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "GeodSolve", gw, gc, n / gw, n / gc, gc / n * 1e9
+  printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli --compare geodesic", dw, dc, n / dw, n / dc, dc / n * 1e9
+  printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli --compare rhumb", rw, rc, n / rw, n / rc, rc / n * 1e9
   printf "cost of --compare per line, CPU: geodesic +%.0f ns (%.1fx the plain line), rhumb +%.0f ns (%.1fx)\n",
          (dc - cc) / n * 1e9, dc / cc, (rc - cc) / n * 1e9, rc / cc
   printf "rate, zavcalc-cli / GeodSolve: %.2fx by wall time, %.2fx by CPU time (goal: at least 5x): %s\n",

@@ -146,10 +146,16 @@ def check_cli(program, table):
     if len(answers) != len(cases):
         print(f"FAIL: {len(cases)} lines in, {len(answers)} lines out of {program}")
         failures += 1
-    for (name, _, expected), answer in zip(cases, answers):
+    failed_conversion = False
+    for (name, command, expected), answer in zip(cases, answers):
         # The tool's own tests hold each message to the letter; here an error case
-        # only has to be answered as an error.
-        if expected.startswith("ERROR: "):
+        # only has to be answered as an error. In a batch an offset after a failed
+        # conversion fails too, whatever the table (which keeps the window's rule)
+        # expects.
+        held = failed_conversion and command.startswith("offset")
+        if command.startswith("convert"):
+            failed_conversion = expected.startswith("ERROR: ")
+        if expected.startswith("ERROR: ") or held:
             good = answer.startswith("ERROR: ")
         else:
             good = answer == expected
