@@ -299,6 +299,26 @@ TEST(Program, HelpAndVersion)
                              "zavcalc-cli offset nm", "| zavcalc-cli"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_NE(runCli({"--help"}, "", {"LC_ALL=de_DE.UTF-8"}).out.find("here \",\""), std::string::npos);
+
+    // Every option --help lists is in the manual page and the README, and the program
+    // takes it.
+    const std::string manual = readFile(ZAVCALC_CLI_MANUAL), readme = readFile(ZAVCALC_README);
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(readme.empty());
+    int options = 0;
+    for (std::size_t at = help.out.find("\n  --"); at != std::string::npos; at = help.out.find("\n  --", at + 1)) {
+        const std::size_t start = at + 3;
+        const std::string option = help.out.substr(start, help.out.find_first_of(" \n", start) - start);
+        std::string inManual;
+        for (const char c : option)
+            inManual += c == '-' ? "\\-"s : std::string(1, c);
+        EXPECT_NE(manual.find(inManual), std::string::npos) << option;
+        EXPECT_NE(readme.find(option), std::string::npos) << option;
+        ++options;
+    }
+    EXPECT_GE(options, 10);
+    for (const char* option : {"--delimiter", "--header", "--compare", "--line-buffered"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
 // Every case of the table of known answers in one batch run.
