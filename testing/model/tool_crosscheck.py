@@ -5,8 +5,12 @@ boundary values, odd hemisphere texts), written as the tool's batch lines: field
 separated by tabs, so every text goes through exactly as written. Conversions and
 offsets are chained as in the window: each successful conversion is the reference of
 the lines after it, in the model and in the tool alike. Each line's output must be the
-model's texts, tab-separated, or "ERROR: " and the error box's text (the message, with
-a full stop after a last character above ".").
+model's texts, tab-separated, or the tool's ERROR line for the model's error:
+"ERROR: line N", the field at fault where the tool names one (", latitude minutes"),
+": " and the error box's text (the message, with a full stop after a last character
+above "."), control characters written as \\xHH, perhaps a note on the decimal
+separator after it. In a batch an offset after a failed conversion fails too, naming
+that conversion's line, until a conversion succeeds.
 
   /usr/bin/python3 tool_crosscheck.py --tool build/.../zavcalc-cli --cases 20000 [--emulator CMD]
 
@@ -32,6 +36,46 @@ UNITS = {"nm": b"nm", "feet": b"ft", "metres": b"m"}
 
 def error_box_text(message: bytes) -> bytes:
     return message + b"." if message and message[-1] > ord(".") else message
+
+
+FIELDS = [b"latitude degrees", b"latitude minutes", b"latitude seconds", b"longitude degrees",
+          b"longitude minutes", b"longitude seconds", b"distance", b"bearing"]
+
+
+def escaped(text: bytes) -> bytes:
+    """Control characters as the tool shows them in an ERROR line."""
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c < 0x20 or c == 0x7F:
+            out += b"\\x%02X" % c
+        elif c == 0xC2 and i + 1 < len(text) and 0x80 <= text[i + 1] <= 0x9F:
+            out += b"\\x%02X\\x%02X" % (c, text[i + 1])
+            i += 1
+        else:
+            out.append(c)
+        i += 1
+    return bytes(out)
+
+
+def is_error_line(got: bytes, line: int, expect: bytes) -> bool:
+    """Whether `got` is the tool's ERROR line on line `line` for the error `expect`
+    ("ERROR: " and the error box's text)."""
+    head = b"ERROR: line %d" % line
+    if not got.startswith(head):
+        return False
+    rest = got[len(head):]
+    if rest.startswith(b", "):
+        name = next((f for f in FIELDS if rest[2:].startswith(f + b": ")), None)
+        if name is None:
+            return False
+        rest = rest[2 + len(name):]
+    text = b": " + escaped(expect[len(b"ERROR: "):])
+    if not rest.startswith(text):
+        return False
+    rest = rest[len(text):]
+    return rest == b"" or rest.startswith(b" (the decimal separator is '")
 
 
 def usable(*texts: bytes) -> bool:
@@ -98,6 +142,7 @@ def main() -> int:
         command = shlex.split(args.emulator) + [args.tool, "--decimal-separator", sep.decode()]
         proc = subprocess.run(command, input=b"".join(line + b"\n" for line, _ in cases),
                               capture_output=True, check=False)
+        failed_conversion = 0
         if proc.returncode not in (0, 1):
             print(f"zavcalc-cli exited with {proc.returncode}: {proc.stderr[:500]!r}")
             return 1
@@ -107,10 +152,21 @@ def main() -> int:
         if len(replies) != len(cases):
             print(f"zavcalc-cli gave {len(replies)} lines for {len(cases)} (separator {sep!r})")
             return 1
-        for (line, expect), got in zip(cases, replies):
+        for number, ((line, expect), got) in enumerate(zip(cases, replies), start=1):
             total += 1
             errors += got.startswith(b"ERROR: ")
-            ok = got.startswith(b"ERROR: ") if expect is None else got == expect
+            failed = expect is None or expect.startswith(b"ERROR: ")
+            if line.startswith(b"offset") and failed_conversion:
+                ok = got == (b"ERROR: line %d: the conversion on line %d failed, so there is no reference "
+                             b"for this offset" % (number, failed_conversion))
+            elif expect is None:
+                ok = got.startswith(b"ERROR: line %d" % number)
+            elif failed:
+                ok = is_error_line(got, number, expect)
+            else:
+                ok = got == expect
+            if line.startswith(b"convert"):
+                failed_conversion = number if failed else 0
             if not ok:
                 bad += 1
                 if bad <= args.show:
