@@ -212,31 +212,39 @@ LineStatus LineProcessor::process(std::string_view line, std::string& out)
 
     fields_.clear();
     quoted_.clear();
-    if (options_.csv) {
-        std::string problem;
-        if (!splitCsv(line, problem))
-            return invalid(out, problem);
-        // A spreadsheet pads a short row with empty cells: they are not fields.
-        const auto padding = [this](std::size_t i) { return fields_[i].empty() && !quoted_[i]; };
-        std::size_t n = fields_.size();
-        while (n > 0 && padding(n - 1))
-            --n;
-        if (n == 0) {
-            out.append(line);  // a row of empty cells is a blank line
-            return LineStatus::ok;
-        }
-        // So does the padding between the command and a label.
-        std::size_t label = 1;
-        while (label < n && (fields_[label].empty() || fields_[label].front() != '#'))
-            ++label;
-        std::size_t end = label;
-        while (end > 1 && padding(end - 1))
-            --end;
-        fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(n), fields_.end());
-        fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(end),
-                      fields_.begin() + static_cast<std::ptrdiff_t>(label));
-        return runLabelled(fields_, {}, out);
+    return options_.csv ? csvLine(line, out) : textLine(line, out);
+}
+
+// A CSV row: RFC 4180 cells, a spreadsheet's padding left out.
+LineStatus LineProcessor::csvLine(std::string_view line, std::string& out)
+{
+    std::string problem;
+    if (!splitCsv(line, problem))
+        return invalid(out, problem);
+    // A spreadsheet pads a short row with empty cells: they are not fields.
+    const auto padding = [this](std::size_t i) { return fields_[i].empty() && !quoted_[i]; };
+    std::size_t n = fields_.size();
+    while (n > 0 && padding(n - 1))
+        --n;
+    if (n == 0) {
+        out.append(line);  // a row of empty cells is a blank line
+        return LineStatus::ok;
     }
+    // So does the padding between the command and a label.
+    std::size_t label = 1;
+    while (label < n && (fields_[label].empty() || fields_[label].front() != '#'))
+        ++label;
+    std::size_t end = label;
+    while (end > 1 && padding(end - 1))
+        --end;
+    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(n), fields_.end());
+    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(end), fields_.begin() + static_cast<std::ptrdiff_t>(label));
+    return runLabelled(fields_, {}, out);
+}
+
+// A tab- or blank-separated line; its label is the rest of the line as written.
+LineStatus LineProcessor::textLine(std::string_view line, std::string& out)
+{
     if (line.find('\t') != std::string_view::npos) {
         ForEachTabField(line, [this](std::string_view field) { fields_.push_back(field); });
     } else {
@@ -252,7 +260,6 @@ LineStatus LineProcessor::process(std::string_view line, std::string& out)
                 fields_.push_back(line.substr(start, i - start));
         }
     }
-    // The label is the rest of the line as written, from its '#' on.
     for (std::size_t i = 1; i < fields_.size(); ++i) {
         if (!fields_[i].empty() && fields_[i].front() == '#') {
             const std::string_view label = line.substr(static_cast<std::size_t>(fields_[i].data() - line.data()));

@@ -116,6 +116,8 @@ public:
     const BatchOptions& options() const { return options_; }
 
 private:
+    LineStatus csvLine(std::string_view line, std::string& out);
+    LineStatus textLine(std::string_view line, std::string& out);
     LineStatus runLabelled(std::span<const std::string_view> fields, std::string_view rawLabel, std::string& out);
     LineStatus run(std::span<const std::string_view> fields, std::string& out);
     LineStatus convert(std::span<const std::string_view> fields, std::string& out);
