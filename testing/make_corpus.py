@@ -149,7 +149,8 @@ def offset():
         write("offset", hashlib.sha1(data).hexdigest()[:16], data)
 
 
-# (separator, CSV?, piece-size code 0-7, short line limit?, batch text)
+# (separator, CSV?, piece-size code 0-7, short line limit?, batch text[, header row
+# and, in CSV, ';' between fields?])
 CLI_BATCHES = [
     (".", False, 7, False, "convert dms 51 28 40 N 0 0 5.31 W\noffset nm 90 1\noffset ft 45 10000 S\n"),
     (".", False, 0, False, "convert\tdm\t33\t56.32\tS\t151\t10.62\tE\r\noffset\tm\t0\t5000\r\n"),
@@ -167,12 +168,24 @@ CLI_BATCHES = [
     ("\u00b7", True, 2, False, "convert,dm,1\u00b75,0,N,0,0,E\noffset,ft,10,5\u00b7\n"),
     (".", False, 1, True, "offset nm 90 1\n" + "1" * 100 + "\noffset nm 90 1\n" + " " * 70 + "\n" + "x" * 65),
     (".", False, 7, True, "offset nm 90 " + "0" * 60 + "1\nconvert dm 1 0 N 0 0 E"),
+    # Labels, a byte-order mark, CRLF, padding, header rows, ';', offsets after a failed
+    # conversion, control characters in error texts.
+    (".", False, 0, False, "\ufeffconvert dms 51 28 40 N 0 0 5.31 W #EGLL\r\noffset ft 45 10000 # mast one\r\n"
+                           "offset nm 90 1 S\t#x\n"),
+    (".", True, 0, False, '\ufeffconvert,dm,33,56.32,S,151,10.62,E,,,\r\noffset,m,0,5000,,\r\n'
+                          'offset,m,0,5000,"",#lamp,,\r\n,,,\r\n'),
+    (",", True, 0, False, 'Command;Style;a;b\r\nconvert;dm;33;56,32;S;151;10,62;E;#YSSY\r\n'
+                          'offset;m;0;5000;;;#tower\r\nconvert;dm;1;x;N;2;0;E;#bad\r\noffset;nm;1;1;#after\r\n'
+                          'convert;dm;1;0;N;2;0;E\r\noffset;nm;1;1\r\n', True),
+    (".", False, 0, False, "header\nconvert dm 1 0 N 2 0 E #a\noffset nm 0 1 #b\n", True),
+    (".", False, 0, False, "convert dm 1 \x1b[31m N 2 0 E\noffset nm 0 1\noffset nm 1\x7f 1 #\x07bell\n"
+                           "convert dm 1 0 N 2 0 E\noffset nm 3e12 1\noffset m 1,5 2\n"),
 ]
 
 
 def cli():
-    for sep, csv, piece, short, text in CLI_BATCHES:
-        control = SEPS[sep] | (4 if csv else 0) | (piece << 3) | (64 if short else 0)
+    for sep, csv, piece, short, text, *header in CLI_BATCHES:
+        control = SEPS[sep] | (4 if csv else 0) | (piece << 3) | (64 if short else 0) | (128 if header else 0)
         data = bytes([control]) + text.encode("utf-8", "surrogateescape")
         write("cli", hashlib.sha1(data).hexdigest()[:16], data)
 
