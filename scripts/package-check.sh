@@ -270,7 +270,9 @@ echo "== checking $zip"
 zip_start=$(date +%s)
 if [ ! -f "$zip" ]; then
   fail "no $zip (the version of the Debian package's changelog)"
-elif python3 scripts/package_check.py winzip "$zip" "$scratch/windows" LICENSE; then
+elif ! python3 scripts/package_check.py winzip "$zip" "$scratch/windows" LICENSE; then
+  failures=$((failures + 1))
+else
   folder=$scratch/windows/zavcalc-cli-$windows_version
   exe=$folder/zavcalc-cli.exe
   # Static: nothing imported but Windows' own DLLs (no libstdc++, libgcc or
