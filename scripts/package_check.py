@@ -159,6 +159,7 @@ def check_cli(program, table, launcher=()):
     batch = "".join(command + "\n" for _, command, _ in cases)
     run = subprocess.run([*launcher, program], input=batch.encode(), capture_output=True,
                          timeout=60, env=run_env())
+    shown = os.path.basename(program) + "".join(f" under {os.path.basename(l)}" for l in launcher)
     if run.returncode not in (0, 1):
         print(f"FAIL: {program} exited with {run.returncode}: {run.stderr.decode(errors='replace')}")
         return 1
@@ -177,7 +178,7 @@ def check_cli(program, table, launcher=()):
         else:
             good = answer == expected
         if not good:
-            print(f"FAIL: zavcalc-cli, {name}: {answer!r} instead of {expected!r}")
+            print(f"FAIL: {shown}, {name}: {answer!r} instead of {expected!r}")
             failures += 1
     conversions = sum(1 for _, command, expected in cases
                       if command.startswith("convert") and not expected.startswith("ERROR"))
@@ -185,7 +186,7 @@ def check_cli(program, table, launcher=()):
         print(f"FAIL: no conversion with an answer in {table}")
         failures += 1
     if not failures:
-        print(f"ok: the packaged zavcalc-cli gives all {len(cases)} known answers "
+        print(f"ok: the packaged {shown} gives all {len(cases)} known answers "
               f"({conversions} conversions)")
     return failures
 
