@@ -43,8 +43,8 @@ constexpr std::array<Extended, kMaxExactPow10 + 1> makePow10()
 }
 constexpr auto kPow10 = makePow10();
 
-using u128 = unsigned __int128;
 using detail::BigUint;
+using detail::u128;
 
 // Every midpoint between two adjacent extended values has fewer significant decimal
 // digits than this (the smallest, 2^-16446, has about 11,500), so digits past it only
@@ -78,15 +78,10 @@ bool exactDecimalToExtended(std::string_view digits, long long scale, bool negat
         n.mulAdd(mul, chunk);
     }
 
-    u128 mag;
-    long long exp2;
-    bool sticky;
+    detail::Rounded rounded;
     if (scale >= 0) {
         n.mulPow5(static_cast<long>(scale));
-        const std::size_t width = n.bitWidth();
-        const std::size_t from = width > 66 ? width - 66 : 0;
-        mag = n.bitsFrom(from, std::min<std::size_t>(width, 66), sticky);
-        exp2 = static_cast<long long>(from) + scale;
+        rounded = n.rounded(static_cast<int>(scale), 64, x87::kMinExp, x87::kMaxExp);
     } else {
         BigUint p(1);
         p.mulPow5(static_cast<long>(-scale));
@@ -107,26 +102,11 @@ bool exactDecimalToExtended(std::string_view digits, long long scale, bool negat
             }
             p.shiftRightOne();
         }
-        mag = q;
-        sticky = !r.isZero();
-        exp2 = scale - k;
+        rounded = x87::round(q, static_cast<int>(scale - k), !r.isZero());
     }
-    // Extended's own rounding step, so the one rounding is the one every operation
-    // uses (gradual underflow included).
-    const soft::Rounded rounded = soft::roundTo(mag, static_cast<int>(exp2), sticky, 64,
-                                                soft::kMinExp, soft::kMaxExp);
     if (rounded.overflow)
         return false;
-    ExtendedBits bits;
-    if (rounded.sig == 0)
-        bits = {};
-    else if ((rounded.sig & soft::kIntegerBit) == 0)
-        bits = {0, rounded.sig};
-    else
-        bits = {static_cast<std::uint16_t>(rounded.exp + 63 + soft::kBias), rounded.sig};
-    if (negative)
-        bits.signExponent |= 0x8000;
-    out = extendedFromBits(bits);
+    out = extendedFromBits(x87::pack(negative, rounded));
     return true;
 }
 
@@ -262,8 +242,7 @@ Decimal18 toDecimal18General(Extended magnitude)
     // magnitude = sig * 2^e exactly. For e >= 0 that is an integer; otherwise it is
     // sig * 5^-e / 10^-e, so the digits of sig * 5^-e are the exact decimal digits.
     const ExtendedBits bits = bitsOf(magnitude);
-    const int biased = bits.signExponent & 0x7fff;
-    const int e = (biased == 0 ? 1 : biased) - soft::kBias - 63;
+    const int e = x87::lsbExponent(bits);
     BigUint n(bits.significand);
     if (e >= 0)
         n.shiftLeft(static_cast<std::size_t>(e));
