@@ -64,8 +64,8 @@ public:
     constexpr SoftExtended() = default;  // +0
 
     // Exact conversions.
-    constexpr SoftExtended(double d) { *this = fromDouble(d); }
-    constexpr SoftExtended(float f) { *this = fromFloat(f); }
+    constexpr SoftExtended(double d) { *this = fromBinary(detail::bitCast<std::uint64_t>(d), 52, 11); }
+    constexpr SoftExtended(float f) { *this = fromBinary(detail::bitCast<std::uint32_t>(f), 23, 8); }
     template <std::integral I>
     constexpr SoftExtended(I v)
     {
@@ -190,43 +190,27 @@ private:
         return r;
     }
 
-    static constexpr SoftExtended fromDouble(double d)
+    // Exact conversion from the bits of an IEEE binary format with `fracBits`
+    // fraction bits and `expBits` exponent bits (double: 52, 11; float: 23, 8).
+    static constexpr SoftExtended fromBinary(std::uint64_t u, int fracBits, int expBits)
     {
-        const auto u = detail::bitCast<std::uint64_t>(d);
-        const bool negative = (u >> 63) != 0;
-        const int e = static_cast<int>((u >> 52) & 0x7ff);
-        const std::uint64_t frac = u & ((1ULL << 52) - 1);
-        if (e == 0x7ff) {
+        const int expAllOnes = (1 << expBits) - 1;
+        const int bias = (1 << (expBits - 1)) - 1;
+        const bool negative = (u >> (fracBits + expBits)) != 0;
+        const int e = static_cast<int>((u >> fracBits) & expAllOnes);
+        const std::uint64_t frac = u & ((1ULL << fracBits) - 1);
+        if (e == expAllOnes) {
             if (frac == 0)
                 return infinity(negative);
             // Loading a signalling NaN is an invalid operation and quietens it.
-            if ((frac & (1ULL << 51)) == 0)
+            if ((frac & (1ULL << (fracBits - 1))) == 0)
                 soft::raise(soft::flagInvalid);
-            return make(negative, x87::kExpMask, x87::kIntegerBit | x87::kQuietBit | (frac << 11));
+            return make(negative, x87::kExpMask, x87::kIntegerBit | x87::kQuietBit | (frac << (63 - fracBits)));
         }
         if (e == 0 && frac == 0)
             return zero(negative);
-        const std::uint64_t m = e == 0 ? frac : frac | (1ULL << 52);
-        return pack(negative, x87::round(m, (e == 0 ? 1 : e) - 1075, false));
-    }
-
-    static constexpr SoftExtended fromFloat(float f)
-    {
-        const auto u = detail::bitCast<std::uint32_t>(f);
-        const bool negative = (u >> 31) != 0;
-        const int e = static_cast<int>((u >> 23) & 0xff);
-        const std::uint64_t frac = u & ((1U << 23) - 1);
-        if (e == 0xff) {
-            if (frac == 0)
-                return infinity(negative);
-            if ((frac & (1U << 22)) == 0)
-                soft::raise(soft::flagInvalid);
-            return make(negative, x87::kExpMask, x87::kIntegerBit | x87::kQuietBit | (frac << 40));
-        }
-        if (e == 0 && frac == 0)
-            return zero(negative);
-        const std::uint64_t m = e == 0 ? frac : frac | (1ULL << 23);
-        return pack(negative, x87::round(m, (e == 0 ? 1 : e) - 150, false));
+        const std::uint64_t m = e == 0 ? frac : frac | (1ULL << fracBits);
+        return pack(negative, x87::round(m, (e == 0 ? 1 : e) - bias - fracBits, false));
     }
 
     // The IEEE bits of the value rounded to a binary format with `precision`
@@ -404,30 +388,12 @@ constexpr Extended extendedFromBits(ExtendedBits b) { return Extended::fromBits(
 #endif
 
 // Classification that works for either type.
-inline bool isNaN(Extended x)
-{
-#if ZAVCALC_NATIVE_EXTENDED
-    return __builtin_isnan(x);
-#else
-    return x.isNaN();
-#endif
-}
-inline bool isInf(Extended x)
-{
-#if ZAVCALC_NATIVE_EXTENDED
-    return __builtin_isinf(x);
-#else
-    return x.isInf();
-#endif
-}
-inline bool signBit(Extended x)
-{
-#if ZAVCALC_NATIVE_EXTENDED
-    return __builtin_signbit(x);
-#else
-    return x.signBit();
-#endif
-}
+inline bool isNaN(long double x) { return __builtin_isnan(x); }
+inline bool isInf(long double x) { return __builtin_isinf(x); }
+inline bool signBit(long double x) { return __builtin_signbit(x); }
+constexpr bool isNaN(SoftExtended x) { return x.isNaN(); }
+constexpr bool isInf(SoftExtended x) { return x.isInf(); }
+constexpr bool signBit(SoftExtended x) { return x.signBit(); }
 inline Extended absolute(Extended x) { return signBit(x) ? -x : x; }
 
 }  // namespace calc
