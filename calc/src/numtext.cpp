@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -329,20 +330,21 @@ bool scaledRound(std::uint64_t m, int e, int k, u128& out)
 
 }  // namespace
 
-Decimal18 toDecimal18(Extended magnitude)
+std::optional<Decimal18> toDecimal18Fast(double x)
 {
-    const double x = static_cast<double>(magnitude);
-    if (Extended(x) != magnitude || !(x >= 1e-5 && x < 1e38))
-        return toDecimal18General(magnitude);
+    constexpr int kLeastDecimalExponent = -5;  // of the least value taken, 1e-5
+    if (!(x >= 1e-5 && x < 1e38))
+        return std::nullopt;
 
     int binExp;
     const double frac = std::frexp(x, &binExp);  // x = frac * 2^binExp, frac in [0.5, 1)
     const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));
     const int e = binExp - 53;
 
-    // floor(log10(2^(binExp-1))), exact or one low for x in [2^(binExp-1), 2^binExp);
-    // the loop below corrects it.
-    int dec = ((binExp - 1) * 78913) >> 18;
+    // floor(log10(2^(binExp-1))) is floor(log10(x)) or one below it; the loop below
+    // corrects it. As x >= 1e-5, its decimal exponent is at least -5, which also
+    // keeps 10^k within what scaledRound multiplies exactly (k <= 22).
+    int dec = std::max(((binExp - 1) * 78913) >> 18, kLeastDecimalExponent);
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int k = 17 - dec;
         u128 n;
@@ -370,6 +372,15 @@ Decimal18 toDecimal18(Extended magnitude)
         d.exponent = exponent;
         return d;
     }
+    return std::nullopt;
+}
+
+Decimal18 toDecimal18(Extended magnitude)
+{
+    const double x = static_cast<double>(magnitude);
+    if (Extended(x) == magnitude)
+        if (const std::optional<Decimal18> d = toDecimal18Fast(x))
+            return *d;
     return toDecimal18General(magnitude);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -460,6 +461,34 @@ TEST(Decimal18, FastPathAgreesWithGeneralConversion)
         check(std::nextafter(t, 0.0));
         check(std::nextafter(t, 1e300));
     }
+}
+
+// The fast path takes every double it claims, from 1e-5 up to 1e38, and nothing
+// beyond: in each binade it meets, its lowest, highest and random values, each
+// giving the general conversion's digits.
+TEST(Decimal18, FastPathTakesEveryDoubleFrom1e5To1e38)
+{
+    const double least = 1e-5, bound = 1e38;
+    std::mt19937_64 rng(18);
+    auto expectFast = [](double x) {
+        const auto fast = calc::detail::toDecimal18Fast(x);
+        ASSERT_TRUE(fast.has_value()) << bits(x);
+        EXPECT_EQ(digitsOf(*fast), digitsOf(calc::detail::toDecimal18General(x))) << bits(x);
+    };
+    for (int b = std::ilogb(least); b <= std::ilogb(bound); ++b) {
+        const double low = std::max(std::ldexp(1.0, b), least);
+        const double high = std::min(std::nextafter(std::ldexp(1.0, b + 1), 0.0), std::nextafter(bound, 0.0));
+        expectFast(low);
+        expectFast(high);
+        for (int n = 0; n < 200; ++n) {
+            const double x = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, b);
+            if (x >= least && x < bound)
+                expectFast(x);
+        }
+    }
+    expectFast(std::nextafter(least, 1.0));
+    EXPECT_FALSE(calc::detail::toDecimal18Fast(std::nextafter(least, 0.0)).has_value());
+    EXPECT_FALSE(calc::detail::toDecimal18Fast(bound).has_value());
 }
 
 TEST(Decimal18, TiesGoToEven)
