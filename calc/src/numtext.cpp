@@ -111,127 +111,135 @@ bool exactDecimalToExtended(std::string_view digits, long long scale, bool negat
     return true;
 }
 
+// A number's text as the grammar splits it, before any arithmetic.
+struct NumberSpans {
+    bool negative = false;
+    std::string_view integer;   // the digits before the separator (maybe none)
+    std::string_view fraction;  // the digits after it (maybe none)
+    long long exponent = 0;     // as written
+};
+
+// The exponent saturates far beyond anything that can matter (no text is long enough
+// to bring such a value back into the extended range).
+constexpr long long kExponentLimit = 1000000000000000LL;
+
+// Splits `text` by ParseNumber's grammar (numtext.h); false if it is not a number.
+bool scanNumber(std::string_view text, std::string_view sep, NumberSpans& out)
+{
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        return text.substr(start, i - start);
+    };
+    const auto blanks = [&] {
+        while (i < n && text[i] == ' ')
+            ++i;
+    };
+    const auto sign = [&] {
+        const bool negative = i < n && text[i] == '-';
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        return negative;
+    };
+
+    blanks();
+    out.negative = sign();
+    out.integer = digits();
+    if (!sep.empty() && text.substr(i, sep.size()) == sep) {
+        i += sep.size();
+        out.fraction = digits();
+    }
+    if (out.integer.empty() && out.fraction.empty())
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = sign();
+        const std::string_view written = digits();
+        if (written.empty())
+            return false;
+        long long exponent = 0;
+        for (const char c : written)
+            if (exponent < kExponentLimit)
+                exponent = exponent * 10 + (c - '0');
+        out.exponent = negative ? -exponent : exponent;
+    }
+    blanks();
+    return i == n;
+}
+
+// Where the digits a path keeps leave the number: it is (those digits as an integer)
+// * 10^scale, exactly when no nonzero digit was left out, just above it otherwise.
+struct KeptDigits {
+    long long scale;
+    bool nonzeroLeftOut;
+};
+
+// Hands the first `limit` significant digits of the spans (leading zeros skipped) to
+// keep(c), in order.
+template <class Keep>
+KeptDigits keepSignificantDigits(const NumberSpans& spans, std::size_t limit, Keep&& keep)
+{
+    KeptDigits out{spans.exponent, false};
+    std::size_t kept = 0;
+    const auto walk = [&](std::string_view digits, int scalePerKept, int scalePerLeftOut) {
+        for (const char c : digits) {
+            if (kept == 0 && c == '0') {
+                out.scale += scalePerKept;  // a leading zero: only its place counts
+            } else if (kept < limit) {
+                keep(c);
+                ++kept;
+                out.scale += scalePerKept;
+            } else {
+                out.scale += scalePerLeftOut;
+                out.nonzeroLeftOut = out.nonzeroLeftOut || c != '0';
+            }
+        }
+    };
+    walk(spans.integer, 0, 1);    // an integer digit left out is a factor of ten
+    walk(spans.fraction, -1, 0);  // a fraction digit kept is a tenth
+    return out;
+}
+
 }  // namespace
 
 Extended ParseNumber(std::string_view text, const NumberFormat& format)
 {
-    const std::string_view sep = format.decimalSeparator;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
-
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-
-    // The significant digits for the exact path (leading zeros dropped; past
-    // kMaxSignificantDigits only whether any is nonzero), and the first 19 of them as
-    // an integer for the fast one.
-    std::string significantDigits;
-    bool droppedNonzero = false;
-    long long digitsAfterPoint = 0;  // of the digits kept in significantDigits
-    long long droppedIntegerDigits = 0;
-    std::uint64_t mantissa = 0;
-    int significant = 0;      // significant digits seen (leading zeros excluded)
-    int droppedDigits = 0;    // integer digits beyond the 19 kept in `mantissa`
-    int fractionDigits = 0;   // fraction digits taken into `mantissa`
-    bool truncated = false;   // a nonzero digit did not fit in `mantissa`
-    int digits = 0;
-    bool seenSeparator = false;
-    for (;;) {
-        if (i < n && isDigit(text[i])) {
-            const char c = text[i++];
-            ++digits;
-            if (significant == 0 && c == '0') {
-                if (seenSeparator) {
-                    ++fractionDigits;
-                    ++digitsAfterPoint;
-                }
-                continue;
-            }
-            if (significantDigits.size() < kMaxSignificantDigits) {
-                significantDigits += c;
-                if (seenSeparator)
-                    ++digitsAfterPoint;
-            } else {
-                if (!seenSeparator)
-                    ++droppedIntegerDigits;
-                if (c != '0')
-                    droppedNonzero = true;
-            }
-            if (significant < 19) {
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-                ++significant;
-                if (seenSeparator)
-                    ++fractionDigits;
-            } else {
-                if (!seenSeparator)
-                    ++droppedDigits;
-                if (c != '0')
-                    truncated = true;
-            }
-        } else if (!seenSeparator && !sep.empty() && text.substr(i, sep.size()) == sep) {
-            seenSeparator = true;
-            i += sep.size();
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
+    NumberSpans spans;
+    if (!scanNumber(text, format.decimalSeparator, spans))
         throwNotANumber(text);
 
-    // The exponent saturates far beyond anything that can matter (no text is long
-    // enough to bring such a value back into the extended range).
-    constexpr long long kExponentLimit = 1000000000000000LL;
-    long long exponent = 0;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool expNegative = false;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            expNegative = text[i++] == '-';
-        int expDigits = 0;
-        while (i < n && isDigit(text[i])) {
-            if (exponent < kExponentLimit)
-                exponent = exponent * 10 + (text[i] - '0');
-            ++i;
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            throwNotANumber(text);
-        if (expNegative)
-            exponent = -exponent;
-    }
-    while (i < n && text[i] == ' ')
-        ++i;
-    if (i != n)
-        throwNotANumber(text);
-
-    // Fast path: both the integer and the power of ten are exact extended values, so
+    // Fast path: the first 19 significant digits as an integer. When they are all
+    // there is and both the integer and the power of ten are exact extended values,
     // the one multiplication or division rounds once, to nearest, as a correct
     // conversion must.
-    if (mantissa == 0 && !truncated)
-        return negative ? -Extended(0.0) : Extended(0.0);
-    if (!truncated) {
-        const long long scale = exponent + droppedDigits - fractionDigits;
-        if (scale >= -kMaxExactPow10 && scale <= kMaxExactPow10) {
+    std::uint64_t mantissa = 0;
+    const KeptDigits fast = keepSignificantDigits(
+        spans, 19, [&](char c) { mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0'); });
+    if (!fast.nonzeroLeftOut) {
+        if (mantissa == 0)
+            return spans.negative ? -Extended(0.0) : Extended(0.0);
+        if (fast.scale >= -kMaxExactPow10 && fast.scale <= kMaxExactPow10) {
             const Extended m = mantissa;
-            const Extended v = scale >= 0 ? m * kPow10[static_cast<std::size_t>(scale)]
-                                          : m / kPow10[static_cast<std::size_t>(-scale)];
-            return negative ? -v : v;
+            const Extended v = fast.scale >= 0 ? m * kPow10[static_cast<std::size_t>(fast.scale)]
+                                               : m / kPow10[static_cast<std::size_t>(-fast.scale)];
+            return spans.negative ? -v : v;
         }
     }
 
-    // Exact path. A nonzero digit beyond those kept becomes one more digit 1: it
-    // places the number strictly between the truncated value and the next one, on
-    // the same side of every midpoint.
-    if (droppedNonzero) {
-        significantDigits += '1';
-        --droppedIntegerDigits;
+    // Exact path, rereading the spans. A nonzero digit beyond those kept becomes one
+    // more digit 1: it places the number strictly between the truncated value and the
+    // next one, on the same side of every midpoint.
+    std::string digits;
+    KeptDigits exact = keepSignificantDigits(spans, kMaxSignificantDigits, [&](char c) { digits += c; });
+    if (exact.nonzeroLeftOut) {
+        digits += '1';
+        --exact.scale;
     }
-    const long long scale = exponent + droppedIntegerDigits - digitsAfterPoint;
     Extended v;
-    if (!exactDecimalToExtended(significantDigits, scale, negative, v))
+    if (!exactDecimalToExtended(digits, exact.scale, spans.negative, v))
         throwNotANumber(text);
     return v;
 }

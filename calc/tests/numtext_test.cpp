@@ -276,6 +276,38 @@ reference::Big oddMidpoint(std::uint64_t sig)  // 2 sig + 1
 // exact path covers: big integers, fractions, subnormals (whose midpoints run to
 // about 11,500 significant digits, past the digits kept whole), and the overflow
 // threshold.
+// Past the digits a path keeps (19 for the fast one, 11,600 for the exact one), an
+// integer digit still counts a power of ten and a fraction digit none, and a leading
+// zero on either side counts only its place: long texts whose tails are all zeros
+// (the fast path takes them) or hold a nonzero digit (the exact path does).
+TEST(ParseNumber, DigitsPastThoseKeptKeepTheirPlace)
+{
+    const std::string zeros(11700, '0');
+    const std::vector<std::string> texts = {
+        "12345678901234567890000",
+        "1234567890123456789000000000",
+        "1234567890123456789000000001",
+        "-100000000000000000000000",
+        "000000000000000000000001234567890123456789000",
+        "12345678901234567890000.000000000000000000000",
+        "1234567890123456789000e-5",
+        "0.000000000000000000000012345678901234567890000",
+        "0.0000000000000000000000123456789012345678900001e10",
+        "1" + zeros + "e-11700",
+        "1" + zeros + "1e-11701",
+        "1" + zeros + "." + zeros + "1e-11700",
+        "0." + zeros + "1" + zeros + "e11700",
+        "9" + zeros + "9" + "e-11690",
+    };
+    for (const std::string& text : texts) {
+        Extended got = 0.0;
+        ASSERT_NO_THROW(got = ParseNumber(text)) << text.substr(0, 60);
+        const Extended want = referenceValue(text);
+        EXPECT_TRUE(sameBits(got, want)) << text.substr(0, 60) << " (" << text.size() << " characters)\n   got "
+                                         << bits(got) << "\nwanted " << bits(want);
+    }
+}
+
 TEST(ParseNumber, ExactPathRoundsTiesToEvenAndNearTiesToNearest)
 {
     std::mt19937_64 rng(5);
