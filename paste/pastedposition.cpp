@@ -164,6 +164,13 @@ std::optional<char32_t> DecimalCharacter(TextView text)
     return U',';
 }
 
+// A list separator, which stands between the halves of a text: "," ";" "/", though
+// no comma where commas are decimal ones.
+bool IsList(char32_t c, char32_t decimal)
+{
+    return c == U';' || c == U'/' || (c == U',' && decimal != U',');
+}
+
 // A left-to-right reader of a canonical text whose decimal separator is `decimal`.
 // Every step either takes what it asks for and moves on, or takes nothing.
 class Scanner {
@@ -195,10 +202,13 @@ public:
         at_ = start;
         return false;
     }
-    // A list separator: "," ";" "/", though no comma where commas are decimal ones.
     bool takeList()
     {
-        return take(U';') || take(U'/') || (decimal_ != U',' && take(U','));
+        if (at_ < text_.size() && IsList(text_[at_], decimal_)) {
+            ++at_;
+            return true;
+        }
+        return false;
     }
 
     // Digits (a whole number), or with `fraction` digits, the decimal separator and
@@ -343,11 +353,6 @@ TextView Trimmed(TextView text)
     if (!text.empty() && text.back() == U' ')
         text.remove_suffix(1);
     return text;
-}
-
-bool IsList(char32_t c, char32_t decimal)
-{
-    return c == U';' || c == U'/' || (c == U',' && decimal != U',');
 }
 
 // The two halves of a text with hemisphere letters, or nothing.

@@ -402,6 +402,25 @@ TEST(PasteGrammar, Forms)
         EXPECT_EQ(Position(c.text), c.read) << c.text;
 }
 
+// What may stand between the bearing and the distance.
+TEST(PasteGrammar, OffsetForms)
+{
+    const Case cases[] = {
+        {"270 ° 5000 m", "270 5000 m"},   {"270°5000m", "270 5000 m"},     {"090 T 5 nm", "090 5 nm"},
+        {"090T5nm", "090 5 nm"},          {"090 ° T 5 nm", "090 5 nm"},    {"090°T 5 nm", "090 5 nm"},
+        {"090 ° T / 5 nm", "090 5 nm"},   {"090;5 nm", "090 5 nm"},        {"090 , 5 nm", "090 5 nm"},
+        {"090º 5 nm", "090 5 nm"},        {"090˚ 5 nm", "090 5 nm"},       {"090° 1.5 nm", "090 1.5 nm"},
+        {"090t 5 nm", kRefused},          {"090°t/5 nm", kRefused},        {"090 T° 5 nm", kRefused},
+        {"090°° 5 nm", kRefused},         {"090 TT 5 nm", kRefused},       {"0905nm", kRefused},
+        {"090 5 nm T", kRefused},         {"090 5 5 nm", kRefused},        {"090 ; ; 5 nm", kRefused},
+        {"090d 5 nm", kRefused},          {"090 5 nm 5", kRefused},        {"090 -5 nm", kRefused},
+        {"+090 5 nm", kRefused},          {"090 5e3 ft", kRefused},        {"090 .5 nm", kRefused},
+        {"090 5. nm", kRefused},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Offset(c.text), c.read) << c.text;
+}
+
 // The decimal separator becomes the regional one, whatever it is; digits stay as
 // written.
 TEST(PasteGrammar, RegionalSeparator)
