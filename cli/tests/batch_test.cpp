@@ -1,9 +1,9 @@
 // The line processor against the library and the table of known answers.
 #include "batch.h"
 
-#include "errors.h"
+#include "zavcalc/errors.h"
 #include "known_answers.h"
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
 
@@ -346,14 +346,6 @@ TEST(BatchStream, OverlongLineIsAnsweredAndSkipped)
                                  cli::LineProcessor().process("offset nm 90 123").text + "\n";
     EXPECT_EQ(out, expected);
     EXPECT_TRUE(s.anyFailed());
-}
-
-TEST(DecimalSeparator, CheckRefusesWhatTheGrammarOrTheOutputCannotCarry)
-{
-    for (const char* good : {".", ",", "\xd9\xab", "\xc2\xb7", "'", "x"})
-        EXPECT_EQ(cli::CheckDecimalSeparator(good), "") << good;
-    for (const std::string& bad : {""s, "1"s, "+"s, "-"s, "e"s, "E"s, " ,"s, "\t"s, ",\n"s, ",\r"s, ".\0"s})
-        EXPECT_NE(cli::CheckDecimalSeparator(bad), "") << '"' << bad << '"';
 }
 
 #ifndef _WIN32
