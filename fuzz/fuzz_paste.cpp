@@ -200,6 +200,7 @@ void CheckOffset(const PastedOffset& o, std::string_view original)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    fuzz::useCommaLocale();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <locale>
 #include <set>
 #include <sstream>
 #include <string>
@@ -445,6 +446,33 @@ TEST(PasteGrammar, ThousandsGroups)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Offset(c.text), c.read) << c.text;
+}
+
+// Numbers are read the same whatever the program's locale: the window runs in the
+// user's, where the decimal point may be a comma and the full stop a thousands
+// separator.
+TEST(PasteGrammar, SameInAnyGlobalLocale)
+{
+    struct German : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new German));
+    const Case positions[] = {
+        {"90.0001°N 0°E", kRefused},
+        {"89.9999°N 0°E", "dm 89.9999 0 N 0 0 E"},
+        {"51°59.9999'N 0°0'E", "dm 51 59.9999 N 0 0 E"},
+        {"51°60.0001'N 0°0'E", kRefused},
+        {"-90.0001 0.5", kRefused},
+        {"0.5 180.0001", kRefused},
+        {"0,5 180,0001", kRefused},
+    };
+    for (const Case& c : positions)
+        EXPECT_EQ(Position(c.text), c.read) << c.text;
+    EXPECT_EQ(Offset("360.0001 1 nm"), kRefused);
+    EXPECT_EQ(Offset("359.9999 1 nm"), "359.9999 1 nm");
+    std::locale::global(before);
 }
 
 // Lengths count characters, not bytes: 120 at most. Text outside the Basic
