@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <locale>
 #include <sstream>
 #include <vector>
@@ -294,6 +296,31 @@ std::optional<Half> ReadHalf(TextView body, char32_t letter, char32_t decimal)
 // A number's value: the double nearest to it, whatever the process's locale.
 double Value(TextView number, char32_t decimal)
 {
+    // Most numbers are short: their digits as an integer below 2^53 and at most 22
+    // decimals make both operands exact doubles, and one division rounds correctly.
+    constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+    constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    std::size_t decimals = 0;
+    bool fraction = false;
+    bool exact = true;
+    for (const char32_t c : number) {
+        if (c == decimal) {
+            fraction = true;
+            continue;
+        }
+        digits = digits * 10 + (c - U'0');
+        decimals += fraction;
+        if (digits > kExact || decimals >= std::size(kPowersOfTen)) {
+            exact = false;
+            break;
+        }
+    }
+    if (exact)
+        return static_cast<double>(digits) / kPowersOfTen[decimals];
+
     std::string ascii;
     ascii.reserve(number.size());
     for (const char32_t c : number)

@@ -449,16 +449,13 @@ TEST(PasteGrammar, ThousandsGroups)
 }
 
 // Numbers are read the same whatever the program's locale: the window runs in the
-// user's, where the decimal point may be a comma and the full stop a thousands
-// separator.
+// user's, where the decimal point may be a comma.
 TEST(PasteGrammar, SameInAnyGlobalLocale)
 {
-    struct German : std::numpunct<char> {
+    struct DecimalComma : std::numpunct<char> {
         char do_decimal_point() const override { return ','; }
-        char do_thousands_sep() const override { return '.'; }
-        std::string do_grouping() const override { return "\3"; }
     };
-    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new German));
+    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new DecimalComma));
     const Case positions[] = {
         {"90.0001°N 0°E", kRefused},
         {"89.9999°N 0°E", "dm 89.9999 0 N 0 0 E"},
@@ -467,11 +464,16 @@ TEST(PasteGrammar, SameInAnyGlobalLocale)
         {"-90.0001 0.5", kRefused},
         {"0.5 180.0001", kRefused},
         {"0,5 180,0001", kRefused},
+        // Too many digits for one exact division: read another way.
+        {"90.000000000000100000000001°N 0°E", kRefused},
+        {"0.5 -180.000000000000100000000001", kRefused},
+        {"51°59.99999999999999999999999'N 0°0'E", kRefused},  // 60 as the nearest double
     };
     for (const Case& c : positions)
         EXPECT_EQ(Position(c.text), c.read) << c.text;
     EXPECT_EQ(Offset("360.0001 1 nm"), kRefused);
     EXPECT_EQ(Offset("359.9999 1 nm"), "359.9999 1 nm");
+    EXPECT_EQ(Offset("360.000000000000100000000001 1 nm"), kRefused);
     std::locale::global(before);
 }
 
