@@ -180,8 +180,6 @@ public:
     Scanner(TextView text, char32_t decimal) : text_(text), decimal_(decimal) {}
 
     bool atEnd() const { return at_ == text_.size(); }
-    std::size_t position() const { return at_; }
-    void rewind(std::size_t to) { at_ = to; }
     TextView rest() const { return text_.substr(at_); }
 
     bool take(char32_t c)
@@ -204,29 +202,35 @@ public:
         at_ = start;
         return false;
     }
-    bool takeList()
+    // What separates two parts of a text: a list separator with a blank before and
+    // after it or not, or else one blank.
+    bool takeSeparator()
     {
+        const std::size_t start = at_;
+        skipBlank();
         if (at_ < text_.size() && IsList(text_[at_], decimal_)) {
             ++at_;
+            skipBlank();
             return true;
         }
-        return false;
+        at_ = start;
+        return take(U' ');
     }
 
-    // Digits (a whole number), or with `fraction` digits, the decimal separator and
-    // digits; with `fractionRequired` the separator and its digits must be there. The
-    // digits are all taken: a run of digits is never split between two numbers.
-    std::optional<TextView> number(bool fraction = true, bool fractionRequired = false)
+    enum class Fraction { none, optional, required };
+    // Digits, then as `fraction` says the decimal separator and more digits. The digits
+    // are all taken: a run of digits is never split between two numbers.
+    std::optional<TextView> number(Fraction fraction = Fraction::optional)
     {
         const std::size_t start = at_;
         if (!digits())
             return std::nullopt;
-        const bool decimals = fraction && at_ + 1 < text_.size() && text_[at_] == decimal_ &&
+        const bool decimals = fraction != Fraction::none && at_ + 1 < text_.size() && text_[at_] == decimal_ &&
                               IsDigit(text_[at_ + 1]);
         if (decimals) {
             ++at_;
             digits();
-        } else if (fractionRequired) {
+        } else if (fraction == Fraction::required) {
             at_ = start;
             return std::nullopt;
         }
@@ -270,7 +274,7 @@ std::optional<std::vector<TextView>> MatchForm(std::u32string_view form, TextVie
     std::vector<TextView> numbers;
     for (const char32_t piece : form) {
         if (piece == U'W' || piece == U'N') {
-            const auto number = scan.number(piece == U'N');
+            const auto number = scan.number(piece == U'N' ? Scanner::Fraction::optional : Scanner::Fraction::none);
             if (!number)
                 return std::nullopt;
             numbers.push_back(*number);
@@ -429,22 +433,12 @@ std::optional<PastedPosition> ReadSignedPair(TextView text, char32_t decimal, st
     std::array<TextView, 2> degrees;
     std::array<bool, 2> negative{};
     for (std::size_t k = 0; k < 2; ++k) {
-        if (k == 1) {
-            // Between the two: a list separator with optional blanks, or one blank.
-            const std::size_t start = scan.position();
-            scan.skipBlank();
-            if (scan.takeList()) {
-                scan.skipBlank();
-            } else {
-                scan.rewind(start);
-                if (!scan.take(U' '))
-                    return std::nullopt;
-            }
-        }
+        if (k == 1 && !scan.takeSeparator())
+            return std::nullopt;
         negative[k] = scan.take(U'-');
         if (!negative[k])
             scan.take(U'+');
-        const auto number = scan.number(true, true);
+        const auto number = scan.number(Scanner::Fraction::required);
         if (!number)
             return std::nullopt;
         degrees[k] = *number;
@@ -559,19 +553,14 @@ std::optional<PastedOffset> ReadPastedOffset(std::string_view pasted, std::strin
     if (!decimal)
         return std::nullopt;
 
-    // number [°] [T] (LIST | blank | nothing) number [blank] unit
+    // number [°] [T] [separator] number [blank] unit
     Scanner scan(text, *decimal);
     const auto bearing = scan.number();
     if (!bearing)
         return std::nullopt;
     scan.takeAfterBlank(kDegree);
     scan.takeAfterBlank(U'T');
-    const std::size_t beforeList = scan.position();
-    scan.skipBlank();
-    if (scan.takeList())
-        scan.skipBlank();
-    else
-        scan.rewind(beforeList), scan.skipBlank();
+    scan.takeSeparator();
     const auto distance = scan.number();
     if (!distance)
         return std::nullopt;
