@@ -396,6 +396,7 @@ TEST(PasteGrammar, Forms)
         {"51 28 40 N 0 0 5.31 W 1", kRefused},
         {"N51 28 40 W0 0 5.31 1", kRefused},
         {"N 51 28 40 W 0 0 5.31", kGreenwichDms},
+        {"0.00000000000000000000001°S 0.5°E", "dm 0.00000000000000000000001 0 S 0.5 0 E"},  // 23 decimals
         {"1e2 N 0 W", kRefused},
         {"٥١ N 0 W", kRefused},  // Arabic-Indic digits
     };
