@@ -10,6 +10,7 @@
 
 #include "bigint.h"
 #include "extended.h"
+#include "sincos_fast.h"
 
 #include <array>
 #include <cfenv>
@@ -273,8 +274,20 @@ double evaluate(double x, Which which)
 
 }  // namespace
 
-double correctlyRoundedSin(double x) { return evaluate(x, Which::sine); }
-double correctlyRoundedCos(double x) { return evaluate(x, Which::cosine); }
+double exactSin(double x) { return evaluate(x, Which::sine); }
+double exactCos(double x) { return evaluate(x, Which::cosine); }
+
+double correctlyRoundedSin(double x)
+{
+    double y;
+    return fastSin(x, y) ? y : exactSin(x);
+}
+
+double correctlyRoundedCos(double x)
+{
+    double y;
+    return fastCos(x, y) ? y : exactCos(x);
+}
 
 double sine(double x)
 {

@@ -1,0 +1,40 @@
+// Internal: the quick first attempt at the correctly rounded sine and cosine
+// (trig.h), for arguments of moderate size.
+//
+// The argument is reduced by pi/2 in four parts (Cody and Waite's scheme, the first
+// three short enough that their products with the quadrant are exact), then the sine
+// or cosine of what remains is evaluated from a table of sin and cos at multiples of
+// 1/128 and short polynomials, in double-double arithmetic (exact sums and products
+// of doubles; no fused multiply-add is assumed). The result comes with a bound on its
+// error. If every value within that bound rounds to the same double, that double is
+// the correctly rounded result; otherwise (a few arguments in ten thousand, those
+// whose sine or cosine lies very close to halfway between two doubles) the caller
+// falls back to the exact evaluation. Only double arithmetic, rounding to nearest.
+#pragma once
+
+namespace calc::detail {
+
+// sin or cos of an argument as hi + lo (hi the double nearest hi + lo), within
+// `error` of the exact value.
+struct SinCosApprox {
+    double hi;
+    double lo;
+    double error;
+};
+
+// The approximation for 2^-27 <= |x| < 2^20; false for any other argument (smaller,
+// larger, infinite or NaN), which the exact evaluation handles.
+bool approximateSin(double x, SinCosApprox& out);
+bool approximateCos(double x, SinCosApprox& out);
+
+// The double nearest to every value within a.error of a.hi + a.lo, if there is one
+// (and then true); false if the error bound straddles a point halfway between two
+// doubles.
+bool roundUnambiguously(const SinCosApprox& a, double& result);
+
+// Both steps: true with the correctly rounded sin(x) or cos(x), or false if only the
+// exact evaluation can tell. Raises no floating-point exception flag.
+bool fastSin(double x, double& result);
+bool fastCos(double x, double& result);
+
+}  // namespace calc::detail
