@@ -136,8 +136,9 @@ enum class Want { sine, cosine };
 
 bool approximate(double x, Want want, SinCosApprox& out)
 {
+    // Quiet comparisons: a NaN must not raise the invalid-operation flag here.
     const double ax = std::fabs(x);
-    if (!kExactDoubleOperations || !(ax >= 0x1p-27 && ax < 0x1p20))
+    if (!kExactDoubleOperations || !(std::isgreaterequal(ax, 0x1p-27) && std::isless(ax, 0x1p20)))
         return false;
 
     // Quadrant k, nearest to ax * 2/pi (by adding and removing 1.5 * 2^52); any

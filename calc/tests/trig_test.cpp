@@ -1,3 +1,4 @@
+#include "sincos_fast.h"
 #include "trig.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
+using calc::detail::approximateCos;
+using calc::detail::approximateSin;
 using calc::detail::correctlyRoundedCos;
 using calc::detail::correctlyRoundedSin;
+using calc::detail::exactCos;
+using calc::detail::exactSin;
+using calc::detail::fastCos;
+using calc::detail::fastSin;
+using calc::detail::SinCosApprox;
 
 std::uint64_t bitsOf(double v)
 {
@@ -95,6 +105,150 @@ TEST(CorrectlyRoundedSinCos, SymmetricAndWithinOneUnitOfGlibc)
 #endif
     }
     EXPECT_LT(differ, 2 * kCount / 100) << "glibc far from correctly rounded";
+}
+
+// The quick path against the exact one. Arguments of every kind the quick path takes,
+// and some it leaves to the exact one.
+enum class InQuickRange { all, none, some };  // 2^-27 <= |x| < 2^20
+
+struct ArgumentKind {
+    const char* name;
+    InQuickRange inQuickRange;
+    std::function<double(std::mt19937_64&)> draw;
+};
+
+double unit(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1p-53; }  // [0, 1)
+
+double signed_(std::mt19937_64& rng, double x) { return (rng() & 1) != 0 ? -x : x; }
+
+// x moved by n units in the last place.
+double stepped(double x, int n)
+{
+    for (; n > 0; --n)
+        x = std::nextafter(x, INFINITY);
+    for (; n < 0; ++n)
+        x = std::nextafter(x, -INFINITY);
+    return x;
+}
+
+const ArgumentKind kKinds[] = {
+    {"typed bearings", InQuickRange::all,
+     [](std::mt19937_64& rng) { return static_cast<double>(rng() % 360000001) / 1e6 / 57.2957795; }},
+    {"0 to 8", InQuickRange::all, [](std::mt19937_64& rng) { return signed_(rng, 8 * unit(rng)); }},
+    {"2^-27 to 2^-4", InQuickRange::all,
+     [](std::mt19937_64& rng) {
+         return signed_(rng, std::ldexp(1 + unit(rng), static_cast<int>(rng() % 23) - 27));
+     }},
+    {"8 to 2^20", InQuickRange::all,
+     [](std::mt19937_64& rng) {
+         return signed_(rng, std::ldexp(1 + unit(rng), static_cast<int>(rng() % 17) + 3));
+     }},
+    // The doubles next to multiples of pi/2, where the reduction cancels most bits.
+    {"next to k pi/2", InQuickRange::all,
+     [](std::mt19937_64& rng) {
+         const double k = static_cast<double>(1 + rng() % 600000);
+         return stepped(k * 1.5707963267948966, static_cast<int>(rng() % 9) - 4);
+     }},
+    {"just outside: 2^-40 to 2^-27 and 2^20 to 2^30", InQuickRange::none,
+     [](std::mt19937_64& rng) {
+         const int e = (rng() & 1) != 0 ? static_cast<int>(rng() % 13) - 40 : static_cast<int>(rng() % 10) + 20;
+         return signed_(rng, std::ldexp(1 + unit(rng), e));
+     }},
+    {"any bit pattern", InQuickRange::some,
+     [](std::mt19937_64& rng) {
+         const std::uint64_t u = rng();
+         double d;
+         std::memcpy(&d, &u, sizeof d);
+         return d;
+     }},
+};
+
+TEST(QuickSinCos, AgreesWithTheExactEvaluationBitForBit)
+{
+    std::mt19937_64 rng(16);
+    for (const ArgumentKind& kind : kKinds) {
+        const long count = kind.inQuickRange == InQuickRange::all ? 300000 : 20000;
+        long answered = 0;
+        for (long n = 0; n < count; ++n) {
+            const double x = kind.draw(rng);
+            double quick;
+            if (fastSin(x, quick)) {
+                ++answered;
+                ASSERT_EQ(bitsOf(quick), bitsOf(exactSin(x))) << kind.name << ": sin " << std::hexfloat << x;
+            }
+            if (fastCos(x, quick)) {
+                ++answered;
+                ASSERT_EQ(bitsOf(quick), bitsOf(exactCos(x))) << kind.name << ": cos " << std::hexfloat << x;
+            }
+        }
+        if (kind.inQuickRange == InQuickRange::all) {
+            // Only arguments whose results lie within the error bound of a point
+            // halfway between two doubles go to the exact evaluation.
+            const long fellBack = 2 * count - answered;
+            EXPECT_LT(fellBack, 2 * count / 1000) << kind.name;
+        } else if (kind.inQuickRange == InQuickRange::none) {
+            EXPECT_EQ(answered, 0) << kind.name;
+        }
+    }
+}
+
+// What the calculations get: the same as the exact evaluation, including the values
+// the quick path declines (signed zeros, subnormals, huge arguments, infinities and
+// NaN), with no error flag raised by a finite argument.
+TEST(QuickSinCos, CorrectlyRoundedIsTheExactEvaluation)
+{
+    std::mt19937_64 rng(17);
+    std::vector<double> xs = {0.0, -0.0, 0x1p-1074, -0x1p-1074, 0x1p-1022, 0x1.fffffffffffffp-28, 0x1p-27,
+                              -0x1p-27, 0x1.fffffffffffffp+19, 0x1p20, -0x1p20, 0x1.fffffffffffffp+1023,
+                              1.5707963267948966, 3.141592653589793, 0.7853981633974483, 0.78539816339744839};
+    for (const ArgumentKind& kind : kKinds)
+        for (int n = 0; n < 2000; ++n)
+            xs.push_back(kind.draw(rng));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (const double x : xs) {
+        ASSERT_EQ(bitsOf(correctlyRoundedSin(x)), bitsOf(exactSin(x))) << "sin " << std::hexfloat << x;
+        ASSERT_EQ(bitsOf(correctlyRoundedCos(x)), bitsOf(exactCos(x))) << "cos " << std::hexfloat << x;
+    }
+    EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
+    for (const double special : {INFINITY, -INFINITY, NAN}) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        EXPECT_TRUE(std::isnan(correctlyRoundedSin(special)));
+        EXPECT_TRUE(std::isnan(correctlyRoundedCos(special)));
+        EXPECT_EQ(std::fetestexcept(FE_INVALID) != 0, std::isinf(special)) << special;
+    }
+}
+
+// The cases the rounding test exists for: arguments whose approximation lies near a
+// point halfway between two doubles, some of them on the wrong side of it. Found by
+// their approximations (cheap), then judged by the exact evaluation. Every one on
+// the wrong side must be left to the exact evaluation; an error bound that is too
+// small, or a rounding test that misjudges the distance to the halfway point, lets
+// some through.
+TEST(QuickSinCos, LeavesApproximationsOnTheWrongSideOfHalfwayToTheExactEvaluation)
+{
+    std::mt19937_64 rng(18);
+    long near = 0, wrongSide = 0;
+    for (long n = 0; n < 40000000; ++n) {
+        const double x = kKinds[n % 5].draw(rng);  // the kinds all in the quick range
+        const bool sine = (n / 4) % 2 == 0;
+        SinCosApprox a;
+        ASSERT_TRUE(sine ? approximateSin(x, a) : approximateCos(x, a)) << std::hexfloat << x;
+        // Within 2^-64 of the magnitude of a halfway point, on either side.
+        const double neighbour = std::nextafter(a.hi, a.lo > 0 ? INFINITY : -INFINITY);
+        const double halfway = std::fabs(neighbour - a.hi) / 2;
+        if (halfway - std::fabs(a.lo) > 0x1p-64 * std::fabs(a.hi))
+            continue;
+        ++near;
+        const double exact = sine ? exactSin(x) : exactCos(x);
+        if (a.hi != exact)
+            ++wrongSide;
+        double quick;
+        if (sine ? fastSin(x, quick) : fastCos(x, quick)) {
+            ASSERT_EQ(bitsOf(quick), bitsOf(exact)) << (sine ? "sin " : "cos ") << std::hexfloat << x;
+        }
+    }
+    EXPECT_GT(near, 1000);
+    EXPECT_GT(wrongSide, 10) << "too few cases where the bound matters, of " << near;
 }
 
 }  // namespace
