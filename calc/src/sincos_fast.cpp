@@ -80,19 +80,18 @@ constexpr DD divide(DD a, double d)  // d a small whole number
     return fastTwoSum(q1, q2);
 }
 
-// The table: sin and cos of a = i/128 for i = 0 ... 101 (101/128 > pi/4 plus every
-// rounding of the reduction), each as a double-double.
+// The table: sin and cos of a = j/128 for j = -101 ... 101 (101/128 > pi/4 plus every
+// rounding of the reduction), each as a double-double: {sin hi, sin lo, cos hi,
+// cos lo}, so that the quadrant can pick sine or cosine by an index.
 constexpr int kTableSteps = 128;
-constexpr int kTableEntries = 102;
+constexpr int kTableMax = 101;
 
-struct Entry {
-    double sinHi, sinLo, cosHi, cosLo;
-};
+using Entry = std::array<double, 4>;
 
-// Taylor series of sin a and cos a, a <= 0.8: the 30th terms are below 2^-120.
-constexpr Entry tableEntry(int i)
+// Taylor series of sin a and cos a, |a| <= 0.8: the 30th terms are below 2^-120.
+constexpr Entry tableEntry(int j)
 {
-    const double a = static_cast<double>(i) / kTableSteps;
+    const double a = static_cast<double>(j) / kTableSteps;
     const DD a2 = twoProd(a, a);
     DD sinTerm{a, 0.0}, sinSum{a, 0.0};
     DD cosTerm{1.0, 0.0}, cosSum{1.0, 0.0};
@@ -106,15 +105,15 @@ constexpr Entry tableEntry(int i)
     return {sinSum.hi, sinSum.lo, cosSum.hi, cosSum.lo};
 }
 
-constexpr std::array<Entry, kTableEntries> makeTable()
+constexpr std::array<Entry, 2 * kTableMax + 1> makeTable()
 {
-    std::array<Entry, kTableEntries> t{};
-    for (int i = 0; i < kTableEntries; ++i)
-        t[static_cast<std::size_t>(i)] = tableEntry(i);
+    std::array<Entry, 2 * kTableMax + 1> t{};
+    for (int j = -kTableMax; j <= kTableMax; ++j)
+        t[static_cast<std::size_t>(j + kTableMax)] = tableEntry(j);
     return t;
 }
 
-constexpr std::array<Entry, kTableEntries> kTable = makeTable();
+constexpr std::array<Entry, 2 * kTableMax + 1> kTable = makeTable();
 
 // pi/2 = kPio2a + kPio2b + kPio2c + kPio2d + about 2^-160: the first three have at
 // most 33 significant bits, so that their products with a quadrant number below 2^20
@@ -132,78 +131,6 @@ constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;  // only picks the quadrant
 constexpr double kRelativeError = 0x1p-65;
 constexpr double kAbsoluteError = 0x1p-120;
 
-enum class Want { sine, cosine };
-
-bool approximate(double x, Want want, SinCosApprox& out)
-{
-    // Quiet comparisons: a NaN must not raise the invalid-operation flag here.
-    const double ax = std::fabs(x);
-    if (!kExactDoubleOperations || !(std::isgreaterequal(ax, 0x1p-27) && std::isless(ax, 0x1p20)))
-        return false;
-
-    // Quadrant k, nearest to ax * 2/pi (by adding and removing 1.5 * 2^52); any
-    // nearby whole number would do, the rest being at most about pi/4.
-    constexpr double kRound = 0x1.8p52;
-    const double kd = (ax * kTwoOverPi + kRound) - kRound;
-    // r = ax - k pi/2 = hi + lo. t is exact: both terms are multiples of the smaller
-    // of their last places and the difference is under 0.8. Then the two middle
-    // parts, with their exact products, by exact sums; the last part and the leftover
-    // rounding errors, all below 2^-84 or a last place of the partial results, in
-    // plain doubles.
-    const double t = ax - kd * kPio2a;
-    const DD s1 = twoSum(t, -(kd * kPio2b));
-    const DD s2 = twoSum(s1.hi, -(kd * kPio2c));
-    DD r = twoSum(s2.hi, (s1.lo + s2.lo) - kd * kPio2d);
-
-    // sin(-r) = -sin(r): work with |r|, and turn the sine's sign at the end.
-    const bool rNegative = r.hi < 0;
-    if (rNegative)
-        r = {-r.hi, -r.lo};
-    const int i = static_cast<int>(r.hi * kTableSteps + 0.5);
-    if (i >= kTableEntries)
-        return false;  // not reached: |r| <= pi/4 + 2^-29
-    const Entry& e = kTable[static_cast<std::size_t>(i)];
-
-    // r = a + z, a = i/128 (so zh is exact and |z| <= 1/256).
-    const double zh = r.hi - static_cast<double>(i) / kTableSteps;
-    const double zl = r.lo;
-    const double z2 = zh * zh;
-    // sin zh = zh (1 + ps), cos zh = 1 + pc; the next terms are below 2^-90.
-    const double ps = z2 * (-1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040 + z2 * (1.0 / 362880))));
-    const double pc = z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720 + z2 * (1.0 / 40320))));
-    // sin z = zh + sinTail, cos z = 1 + cosTail, to the first order in zl.
-    const double sinTail = zh * ps + (zl + zl * pc);
-    const double cosTail = pc - zh * zl;
-
-    // sin(ax) is sin r, cos r, -sin r, -cos r by quadrant; cos(ax) = sin(ax + pi/2).
-    const unsigned quadrant =
-        (static_cast<unsigned>(static_cast<std::uint64_t>(kd) & 3) + (want == Want::cosine ? 1 : 0)) & 3;
-    DD y;
-    bool negative = quadrant >= 2;
-    if (quadrant % 2 == 0) {
-        // sin(a + z) = sin a + cos a zh + (sin a cosTail + cos a sinTail)
-        const DD p = twoProd(e.cosHi, zh);
-        const DD m = twoSum(e.sinHi, p.hi);
-        const double rest =
-            (e.sinHi * cosTail + e.cosHi * sinTail) + ((m.lo + p.lo) + (e.sinLo + e.cosLo * zh));
-        y = twoSum(m.hi, rest);
-        negative = negative != rNegative;
-    } else {
-        // cos(a + z) = cos a - sin a zh + (cos a cosTail - sin a sinTail)
-        const DD p = twoProd(e.sinHi, zh);
-        const DD m = twoSum(e.cosHi, -p.hi);
-        const double rest =
-            (e.cosHi * cosTail - e.sinHi * sinTail) + ((m.lo - p.lo) + (e.cosLo - e.sinLo * zh));
-        y = twoSum(m.hi, rest);
-    }
-    if (want == Want::sine && std::signbit(x))
-        negative = !negative;
-    out.hi = negative ? -y.hi : y.hi;
-    out.lo = negative ? -y.lo : y.lo;
-    out.error = kRelativeError * std::fabs(y.hi) + kAbsoluteError;
-    return true;
-}
-
 std::uint64_t bitsOf(double v)
 {
     std::uint64_t u;
@@ -218,25 +145,99 @@ double fromBits(std::uint64_t u)
     return v;
 }
 
+// The sign of sin(a + q pi/2) as +-sin a or +-cos a, by quadrant q.
+constexpr double kQuadrantSign[4] = {1.0, 1.0, -1.0, -1.0};
+
+enum class Want { sine, cosine };
+
+// The quadrant only picks table entries and signs: a branch on it (or on any sign)
+// would be mispredicted half the time.
+template <Want want>
+inline bool approximate(double x, SinCosApprox& out)
+{
+    // 2^-27 <= |x| < 2^20, compared as bits: quiet for a NaN (no invalid-operation
+    // flag), which lies above the infinities.
+    constexpr std::uint64_t kLow = 0x3e40000000000000;   // 2^-27
+    constexpr std::uint64_t kHigh = 0x4130000000000000;  // 2^20
+    const std::uint64_t magnitudeBits = bitsOf(x) & 0x7fffffffffffffff;
+    if (!kExactDoubleOperations || magnitudeBits - kLow >= kHigh - kLow)
+        return false;
+    const double ax = fromBits(magnitudeBits);
+
+    // Quadrant k, nearest to ax * 2/pi (by adding and removing 1.5 * 2^52); any
+    // nearby whole number would do, the rest being at most about pi/4.
+    constexpr double kRound = 0x1.8p52;
+    const double kd = (ax * kTwoOverPi + kRound) - kRound;
+    // r = ax - k pi/2 = s2.hi + tail. t is exact: both terms are multiples of the
+    // smaller of their last places and the difference is under 0.8. Then the two
+    // middle parts, with their exact products, by exact sums; the last part and the
+    // rounding errors left over, below 2^-84 and a last place of s2.hi, in plain
+    // doubles.
+    const double t = ax - kd * kPio2a;
+    const DD s1 = twoSum(t, -(kd * kPio2b));
+    const DD s2 = twoSum(s1.hi, -(kd * kPio2c));
+    const double tail = (s1.lo + s2.lo) - kd * kPio2d;
+
+    // r = a + z, a = j/128 nearest to s2.hi: zh is exact (as t above) and
+    // |z| <= 1/256 + 2^-52.
+    const double jd = (s2.hi * kTableSteps + kRound) - kRound;
+    const int j = static_cast<int>(jd);
+    if (j < -kTableMax || j > kTableMax)
+        return false;  // not reached: |r| <= pi/4 + 2^-29
+    const double zh = s2.hi - jd / kTableSteps;
+    const double zl = tail;
+    const double z2 = zh * zh;
+    // sin zh = zh (1 + ps), cos zh = 1 + pc; the next terms are below 2^-78 of the
+    // result.
+    const double ps = z2 * (-1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040)));
+    const double pc = z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720)));
+    // sin z = zh + sinTail, cos z = 1 + cosTail, to the first order in zl.
+    const double sinTail = zh * ps + (zl + zl * pc);
+    const double cosTail = pc - zh * zl;
+
+    // sin(ax + q pi/2) = sa cos z + ca sin z, sa = sin(a + q pi/2) and
+    // ca = cos(a + q pi/2): sin a and cos a, exchanged for odd q, signed by q; and
+    // cos(ax) = sin(ax + pi/2). The sine of a negative x turns both signs.
+    const unsigned q =
+        (static_cast<unsigned>(static_cast<std::uint64_t>(kd) & 3) + (want == Want::cosine ? 1 : 0)) & 3;
+    const double* e = kTable[static_cast<std::size_t>(j + kTableMax)].data();
+    const double* sa = e + 2 * (q & 1);
+    const double* ca = e + 2 - 2 * (q & 1);
+    const double sign = want == Want::sine && (bitsOf(x) >> 63) != 0 ? -1.0 : 1.0;
+    const double saSign = sign * kQuadrantSign[q];
+    const double caSign = sign * kQuadrantSign[(q + 1) & 3];
+    const double saHi = saSign * sa[0], saLo = saSign * sa[1];
+    const double caHi = caSign * ca[0], caLo = caSign * ca[1];
+
+    // sin(a + z) = sa + ca zh + (sa cosTail + ca sinTail), and the low parts. Fast
+    // sums: |sa| > |ca zh| unless sa = 0, and the rest is below 2^-15 of the result.
+    const DD p = twoProd(caHi, zh);
+    const DD m = fastTwoSum(saHi, p.hi);
+    const double rest = (saHi * cosTail + caHi * sinTail) + ((m.lo + p.lo) + (saLo + caLo * zh));
+    const DD y = fastTwoSum(m.hi, rest);
+    out.hi = y.hi;
+    out.lo = y.lo;
+    out.error = kRelativeError * std::fabs(y.hi) + kAbsoluteError;
+    return true;
+}
+
 }  // namespace
 
-bool approximateSin(double x, SinCosApprox& out) { return approximate(x, Want::sine, out); }
-bool approximateCos(double x, SinCosApprox& out) { return approximate(x, Want::cosine, out); }
+bool approximateSin(double x, SinCosApprox& out) { return approximate<Want::sine>(x, out); }
+bool approximateCos(double x, SinCosApprox& out) { return approximate<Want::cosine>(x, out); }
 
 bool roundUnambiguously(const SinCosApprox& a, double& result)
 {
-    // Work with the magnitude: `beyond` is lo measured away from zero.
     const double magnitude = std::fabs(a.hi);
-    const double beyond = std::signbit(a.hi) ? -a.lo : a.lo;
-    if (!(magnitude > 0 && magnitude < 0x1p1023))
+    if (!(magnitude > 0x1p-1021 && magnitude < 0x1p1023))
         return false;
-    // The gap to the neighbouring double on lo's side (below a power of two it is
-    // half the gap above); both subtractions are exact.
-    const std::uint64_t bits = bitsOf(magnitude);
-    const double gap = beyond >= 0 ? fromBits(bits + 1) - magnitude : magnitude - fromBits(bits - 1);
+    // Half the gap to the next double toward zero, exact: below a power of two it is
+    // half the gap above, otherwise the same, so it bounds both sides (a branch on
+    // lo's side would cost more than the rare extra fall-back at a power of two).
+    const double halfGap = 0.5 * (magnitude - fromBits(bitsOf(magnitude) - 1));
     // The exact value lies within |lo| + error of hi. The sum and the product round,
     // so the factor keeps the comparison on the side of falling back.
-    if ((std::fabs(beyond) + a.error) * (1 + 0x1p-50) < 0.5 * gap) {
+    if ((std::fabs(a.lo) + a.error) * (1 + 0x1p-50) < halfGap) {
         result = a.hi;
         return true;
     }
