@@ -81,10 +81,13 @@ constexpr DD divide(DD a, double d)  // d a small whole number
 }
 
 // The table: sin and cos of a = j/128 for j = -101 ... 101 (101/128 > pi/4 plus every
-// rounding of the reduction), each as a double-double: {sin hi, sin lo, cos hi,
-// cos lo}, so that the quadrant can pick sine or cosine by an index.
+// rounding of the reduction), each as a double-double, in the four quadrants q:
+// {sa hi, sa lo, ca hi, ca lo} with sa = sin(a + q pi/2), ca = cos(a + q pi/2). The
+// quadrant and the signs become an index, not a branch (which no predictor could
+// guess for arbitrary arguments) nor a multiplication.
 constexpr int kTableSteps = 128;
 constexpr int kTableMax = 101;
+constexpr int kTableSize = 2 * kTableMax + 1;
 
 using Entry = std::array<double, 4>;
 
@@ -105,23 +108,36 @@ constexpr Entry tableEntry(int j)
     return {sinSum.hi, sinSum.lo, cosSum.hi, cosSum.lo};
 }
 
-constexpr std::array<Entry, 2 * kTableMax + 1> makeTable()
+using Table = std::array<std::array<Entry, kTableSize>, 4>;
+
+constexpr Table makeTable()
 {
-    std::array<Entry, 2 * kTableMax + 1> t{};
-    for (int j = -kTableMax; j <= kTableMax; ++j)
-        t[static_cast<std::size_t>(j + kTableMax)] = tableEntry(j);
+    Table t{};
+    for (int j = -kTableMax; j <= kTableMax; ++j) {
+        const Entry e = tableEntry(j);
+        const auto i = static_cast<std::size_t>(j + kTableMax);
+        t[0][i] = {e[0], e[1], e[2], e[3]};      // sin a, cos a
+        t[1][i] = {e[2], e[3], -e[0], -e[1]};    // cos a, -sin a
+        t[2][i] = {-e[0], -e[1], -e[2], -e[3]};  // -sin a, -cos a
+        t[3][i] = {-e[2], -e[3], e[0], e[1]};    // -cos a, sin a
+    }
     return t;
 }
 
-constexpr std::array<Entry, 2 * kTableMax + 1> kTable = makeTable();
+constexpr Table kTable = makeTable();
 
-// pi/2 = kPio2a + kPio2b + kPio2c + kPio2d + about 2^-160: the first three have at
-// most 33 significant bits, so that their products with a quadrant number below 2^20
-// are exact. (From pi to 80 digits, split in binary.)
-constexpr double kPio2a = 0x1.921fb544p+0;
-constexpr double kPio2b = 0x1.0b4611a6p-34;
-constexpr double kPio2c = 0x1.3198a2ep-69;
-constexpr double kPio2d = 0x1.b839a252049c1p-104;
+// pi/2 in parts, from pi to 80 digits split in binary. For |x| < 2^10 (quadrant
+// k < 2^10): the first two have at most 43 significant bits, so that their products
+// with k are exact; pi/2 - kPio2Short3 - ... is about 2^-142.
+constexpr double kPio2Short1 = 0x1.921fb54442cp+0;
+constexpr double kPio2Short2 = 0x1.18469898cc4p-44;
+constexpr double kPio2Short3 = 0x1.1701b839a252p-88;
+// For 2^10 <= |x| < 2^20: the first three have at most 33 significant bits; the
+// rest is about 2^-160.
+constexpr double kPio2Long1 = 0x1.921fb544p+0;
+constexpr double kPio2Long2 = 0x1.0b4611a6p-34;
+constexpr double kPio2Long3 = 0x1.3198a2ep-69;
+constexpr double kPio2Long4 = 0x1.b839a252049c1p-104;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;  // only picks the quadrant
 
 // The error bound of the result: relative, for the polynomials, the table and the
@@ -130,6 +146,8 @@ constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;  // only picks the quadrant
 // effect on sin and cos is no larger, their slopes being at most 1).
 constexpr double kRelativeError = 0x1p-65;
 constexpr double kAbsoluteError = 0x1p-120;
+
+constexpr std::uint64_t kSignBit = 0x8000000000000000;
 
 std::uint64_t bitsOf(double v)
 {
@@ -145,75 +163,81 @@ double fromBits(std::uint64_t u)
     return v;
 }
 
-// The sign of sin(a + q pi/2) as +-sin a or +-cos a, by quadrant q.
-constexpr double kQuadrantSign[4] = {1.0, 1.0, -1.0, -1.0};
-
 enum class Want { sine, cosine };
 
-// The quadrant only picks table entries and signs: a branch on it (or on any sign)
-// would be mispredicted half the time.
 template <Want want>
 inline bool approximate(double x, SinCosApprox& out)
 {
     // 2^-27 <= |x| < 2^20, compared as bits: quiet for a NaN (no invalid-operation
     // flag), which lies above the infinities.
-    constexpr std::uint64_t kLow = 0x3e40000000000000;   // 2^-27
-    constexpr std::uint64_t kHigh = 0x4130000000000000;  // 2^20
-    const std::uint64_t magnitudeBits = bitsOf(x) & 0x7fffffffffffffff;
+    constexpr std::uint64_t kLow = 0x3e40000000000000;    // 2^-27
+    constexpr std::uint64_t kShort = 0x4090000000000000;  // 2^10
+    constexpr std::uint64_t kHigh = 0x4130000000000000;   // 2^20
+    const std::uint64_t magnitudeBits = bitsOf(x) & ~kSignBit;
     if (!kExactDoubleOperations || magnitudeBits - kLow >= kHigh - kLow)
         return false;
     const double ax = fromBits(magnitudeBits);
 
-    // Quadrant k, nearest to ax * 2/pi (by adding and removing 1.5 * 2^52); any
-    // nearby whole number would do, the rest being at most about pi/4.
+    // Quadrant k, nearest to ax * 2/pi: adding 1.5 * 2^52 rounds to a whole number,
+    // whose last bits are k's. Any nearby whole number would do, the rest being at
+    // most about pi/4.
     constexpr double kRound = 0x1.8p52;
-    const double kd = (ax * kTwoOverPi + kRound) - kRound;
-    // r = ax - k pi/2 = s2.hi + tail. t is exact: both terms are multiples of the
-    // smaller of their last places and the difference is under 0.8. Then the two
-    // middle parts, with their exact products, by exact sums; the last part and the
-    // rounding errors left over, below 2^-84 and a last place of s2.hi, in plain
-    // doubles.
-    const double t = ax - kd * kPio2a;
-    const DD s1 = twoSum(t, -(kd * kPio2b));
-    const DD s2 = twoSum(s1.hi, -(kd * kPio2c));
-    const double tail = (s1.lo + s2.lo) - kd * kPio2d;
+    const double kRounded = ax * kTwoOverPi + kRound;
+    const double kd = kRounded - kRound;
+    // r = ax - k pi/2 = hi + tail, and a rougher r that picks the table entry. t is
+    // exact: both terms are multiples of the smaller of their last places and the
+    // difference is under 0.8. Then the middle parts, with their exact products, by
+    // exact sums; the last part and the rounding errors left over, below 2^-76 and a
+    // last place of hi, in plain doubles.
+    double hi, tail, rough;
+    if (magnitudeBits < kShort) {
+        const double t = ax - kd * kPio2Short1;
+        const DD s = twoSum(t, -(kd * kPio2Short2));
+        hi = s.hi;
+        tail = s.lo - kd * kPio2Short3;
+        rough = t;
+    } else {
+        const double t = ax - kd * kPio2Long1;
+        const DD s1 = twoSum(t, -(kd * kPio2Long2));
+        const DD s2 = twoSum(s1.hi, -(kd * kPio2Long3));
+        hi = s2.hi;
+        tail = (s1.lo + s2.lo) - kd * kPio2Long4;
+        rough = s1.hi;
+    }
 
-    // r = a + z, a = j/128 nearest to s2.hi: zh is exact (as t above) and
-    // |z| <= 1/256 + 2^-52.
-    const double jd = (s2.hi * kTableSteps + kRound) - kRound;
-    const int j = static_cast<int>(jd);
-    if (j < -kTableMax || j > kTableMax)
+    // r = a + z, a = j/128 nearest to the rough r: zh is exact (as t above) and
+    // |z| <= 1/256 + 2^-32.
+    const double jRounded = rough * kTableSteps + kRound;
+    const double jd = jRounded - kRound;
+    // j in the last bits of jRounded, as k above; its entry at j + kTableMax.
+    const auto index = static_cast<std::uint32_t>(bitsOf(jRounded)) + std::uint32_t{kTableMax};
+    if (index > 2 * kTableMax)
         return false;  // not reached: |r| <= pi/4 + 2^-29
-    const double zh = s2.hi - jd / kTableSteps;
+    const double zh = hi - jd / kTableSteps;
     const double zl = tail;
     const double z2 = zh * zh;
-    // sin zh = zh (1 + ps), cos zh = 1 + pc; the next terms are below 2^-78 of the
+    // sin zh = zh + z3 ps, cos zh = 1 + pc; the next terms are below 2^-78 of the
     // result.
-    const double ps = z2 * (-1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040)));
+    const double z3 = zh * z2;
+    const double ps = -1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040));
     const double pc = z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720)));
     // sin z = zh + sinTail, cos z = 1 + cosTail, to the first order in zl.
-    const double sinTail = zh * ps + (zl + zl * pc);
+    const double sinTail = (zl + zl * pc) + z3 * ps;
     const double cosTail = pc - zh * zl;
 
-    // sin(ax + q pi/2) = sa cos z + ca sin z, sa = sin(a + q pi/2) and
-    // ca = cos(a + q pi/2): sin a and cos a, exchanged for odd q, signed by q; and
-    // cos(ax) = sin(ax + pi/2). The sine of a negative x turns both signs.
-    const unsigned q =
-        (static_cast<unsigned>(static_cast<std::uint64_t>(kd) & 3) + (want == Want::cosine ? 1 : 0)) & 3;
-    const double* e = kTable[static_cast<std::size_t>(j + kTableMax)].data();
-    const double* sa = e + 2 * (q & 1);
-    const double* ca = e + 2 - 2 * (q & 1);
-    const double sign = want == Want::sine && (bitsOf(x) >> 63) != 0 ? -1.0 : 1.0;
-    const double saSign = sign * kQuadrantSign[q];
-    const double caSign = sign * kQuadrantSign[(q + 1) & 3];
-    const double saHi = saSign * sa[0], saLo = saSign * sa[1];
-    const double caHi = caSign * ca[0], caLo = caSign * ca[1];
+    // sin(ax + q pi/2) = sa cos z + ca sin z. cos(x) = sin(ax + pi/2); the sine of a
+    // negative x is sin(ax + pi).
+    const std::uint64_t shift = want == Want::cosine ? 1 : (bitsOf(x) >> 62) & 2;
+    const std::size_t q = (bitsOf(kRounded) + shift) & 3;
+    const Entry& e = kTable[q][index];
+    const double saHi = e[0], saLo = e[1], caHi = e[2], caLo = e[3];
 
-    // sin(a + z) = sa + ca zh + (sa cosTail + ca sinTail), and the low parts. Fast
-    // sums: |sa| > |ca zh| unless sa = 0, and the rest is below 2^-15 of the result.
+    // sin(a + z) = sa + ca zh + (sa cosTail + ca sinTail), and the low parts (the
+    // term that comes last, added last). Fast sums: |sa| > |ca zh| unless sa = 0,
+    // and the rest is below 2^-15 of the result.
     const DD p = twoProd(caHi, zh);
     const DD m = fastTwoSum(saHi, p.hi);
-    const double rest = (saHi * cosTail + caHi * sinTail) + ((m.lo + p.lo) + (saLo + caLo * zh));
+    const double rest = (((m.lo + p.lo) + (saLo + caLo * zh)) + saHi * cosTail) + caHi * sinTail;
     const DD y = fastTwoSum(m.hi, rest);
     out.hi = y.hi;
     out.lo = y.lo;
@@ -228,16 +252,14 @@ bool approximateCos(double x, SinCosApprox& out) { return approximate<Want::cosi
 
 bool roundUnambiguously(const SinCosApprox& a, double& result)
 {
-    const double magnitude = std::fabs(a.hi);
-    if (!(magnitude > 0x1p-1021 && magnitude < 0x1p1023))
-        return false;
     // Half the gap to the next double toward zero, exact: below a power of two it is
     // half the gap above, otherwise the same, so it bounds both sides (a branch on
     // lo's side would cost more than the rare extra fall-back at a power of two).
+    const double magnitude = std::fabs(a.hi);
     const double halfGap = 0.5 * (magnitude - fromBits(bitsOf(magnitude) - 1));
-    // The exact value lies within |lo| + error of hi. The sum and the product round,
-    // so the factor keeps the comparison on the side of falling back.
-    if ((std::fabs(a.lo) + a.error) * (1 + 0x1p-50) < halfGap) {
+    // The exact value lies within |lo| + error of hi. The sum rounds, and the
+    // factor keeps the comparison on the side of falling back.
+    if (std::fabs(a.lo) + a.error < halfGap * (1 - 0x1p-50)) {
         result = a.hi;
         return true;
     }

@@ -29,7 +29,7 @@ bool approximateCos(double x, SinCosApprox& out);
 
 // The double nearest to every value within a.error of a.hi + a.lo, if there is one
 // (and then true); false if the error bound straddles a point halfway between two
-// doubles.
+// doubles. For a from the functions above (a.hi a nonzero normal double).
 bool roundUnambiguously(const SinCosApprox& a, double& result);
 
 // Both steps: true with the correctly rounded sin(x) or cos(x), or false if only the
