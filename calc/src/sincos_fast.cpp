@@ -205,21 +205,23 @@ inline bool approximate(double x, SinCosApprox& out)
         rough = s1.hi;
     }
 
-    // r = a + z, a = j/128 nearest to the rough r: zh is exact (as t above) and
+    // r = a + z, a = j/128 nearest to the rough r (adding 1.5 * 2^45 rounds to a
+    // multiple of 1/128, the last bits then holding j): zh is exact (as t above) and
     // |z| <= 1/256 + 2^-32.
-    const double jRounded = rough * kTableSteps + kRound;
-    const double jd = jRounded - kRound;
-    // j in the last bits of jRounded, as k above; its entry at j + kTableMax.
-    const auto index = static_cast<std::uint32_t>(bitsOf(jRounded)) + std::uint32_t{kTableMax};
+    constexpr double kRoundToSteps = kRound / kTableSteps;
+    const double aRounded = rough + kRoundToSteps;
+    const double a = aRounded - kRoundToSteps;
+    // j's entry at j + kTableMax.
+    const auto index = static_cast<std::uint32_t>(bitsOf(aRounded)) + std::uint32_t{kTableMax};
     if (index > 2 * kTableMax)
         return false;  // not reached: |r| <= pi/4 + 2^-29
-    const double zh = hi - jd / kTableSteps;
+    const double zh = hi - a;
     const double zl = tail;
     const double z2 = zh * zh;
     // sin zh = zh + z3 ps, cos zh = 1 + pc; the next terms are below 2^-78 of the
     // result.
     const double z3 = zh * z2;
-    const double ps = -1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040));
+    const double ps = (-1.0 / 6 + z2 * (1.0 / 120)) + (z2 * z2) * (-1.0 / 5040);
     const double pc = z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720)));
     // sin z = zh + sinTail, cos z = 1 + cosTail, to the first order in zl.
     const double sinTail = (zl + zl * pc) + z3 * ps;
@@ -245,6 +247,30 @@ inline bool approximate(double x, SinCosApprox& out)
     return true;
 }
 
+// Whether every value within a.error of a.hi + a.lo rounds to a.hi.
+inline bool roundsToHi(const SinCosApprox& a)
+{
+    // The gap to the next double toward zero, exact: below a power of two it is half
+    // the gap above, otherwise the same, so it bounds both sides (a branch on lo's
+    // side would cost more than the rare extra fall-back at a power of two).
+    const double magnitude = std::fabs(a.hi);
+    const double gap = magnitude - fromBits(bitsOf(magnitude) - 1);
+    // The exact value lies within |lo| + error of hi, which must be less than half
+    // the gap. The sum and the product round; the factor, a little over 2, keeps the
+    // comparison on the side of falling back.
+    return (std::fabs(a.lo) + a.error) * (2 + 0x1p-48) < gap;
+}
+
+template <Want want>
+inline bool quick(double x, double& result)
+{
+    SinCosApprox a;
+    if (!approximate<want>(x, a) || !roundsToHi(a))
+        return false;
+    result = a.hi;
+    return true;
+}
+
 }  // namespace
 
 bool approximateSin(double x, SinCosApprox& out) { return approximate<Want::sine>(x, out); }
@@ -252,30 +278,26 @@ bool approximateCos(double x, SinCosApprox& out) { return approximate<Want::cosi
 
 bool roundUnambiguously(const SinCosApprox& a, double& result)
 {
-    // Half the gap to the next double toward zero, exact: below a power of two it is
-    // half the gap above, otherwise the same, so it bounds both sides (a branch on
-    // lo's side would cost more than the rare extra fall-back at a power of two).
-    const double magnitude = std::fabs(a.hi);
-    const double halfGap = 0.5 * (magnitude - fromBits(bitsOf(magnitude) - 1));
-    // The exact value lies within |lo| + error of hi. The sum rounds, and the
-    // factor keeps the comparison on the side of falling back.
-    if (std::fabs(a.lo) + a.error < halfGap * (1 - 0x1p-50)) {
-        result = a.hi;
-        return true;
-    }
-    return false;
+    if (!roundsToHi(a))
+        return false;
+    result = a.hi;
+    return true;
 }
 
-bool fastSin(double x, double& result)
+bool fastSin(double x, double& result) { return quick<Want::sine>(x, result); }
+bool fastCos(double x, double& result) { return quick<Want::cosine>(x, result); }
+
+// The exact evaluation is called last, so that the compiler can jump to it.
+double sinQuicklyOr(double x, double (*exact)(double))
 {
-    SinCosApprox a;
-    return approximateSin(x, a) && roundUnambiguously(a, result);
+    double result;
+    return quick<Want::sine>(x, result) ? result : exact(x);
 }
 
-bool fastCos(double x, double& result)
+double cosQuicklyOr(double x, double (*exact)(double))
 {
-    SinCosApprox a;
-    return approximateCos(x, a) && roundUnambiguously(a, result);
+    double result;
+    return quick<Want::cosine>(x, result) ? result : exact(x);
 }
 
 }  // namespace calc::detail

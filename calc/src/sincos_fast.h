@@ -37,4 +37,9 @@ bool roundUnambiguously(const SinCosApprox& a, double& result);
 bool fastSin(double x, double& result);
 bool fastCos(double x, double& result);
 
+// The same, or exact(x) where the quick path cannot tell: what trig.h's functions
+// call, in one call.
+double sinQuicklyOr(double x, double (*exact)(double));
+double cosQuicklyOr(double x, double (*exact)(double));
+
 }  // namespace calc::detail

@@ -277,17 +277,8 @@ double evaluate(double x, Which which)
 double exactSin(double x) { return evaluate(x, Which::sine); }
 double exactCos(double x) { return evaluate(x, Which::cosine); }
 
-double correctlyRoundedSin(double x)
-{
-    double y;
-    return fastSin(x, y) ? y : exactSin(x);
-}
-
-double correctlyRoundedCos(double x)
-{
-    double y;
-    return fastCos(x, y) ? y : exactCos(x);
-}
+double correctlyRoundedSin(double x) { return sinQuicklyOr(x, exactSin); }
+double correctlyRoundedCos(double x) { return cosQuicklyOr(x, exactCos); }
 
 double sine(double x)
 {
