@@ -156,13 +156,6 @@ std::uint64_t bitsOf(double v)
     return u;
 }
 
-double fromBits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
 enum class Want { sine, cosine };
 
 template <Want want>
@@ -176,7 +169,7 @@ inline bool approximate(double x, SinCosApprox& out)
     const std::uint64_t magnitudeBits = bitsOf(x) & ~kSignBit;
     if (!kExactDoubleOperations || magnitudeBits - kLow >= kHigh - kLow)
         return false;
-    const double ax = fromBits(magnitudeBits);
+    const double ax = std::fabs(x);
 
     // Quadrant k, nearest to ax * 2/pi: adding 1.5 * 2^52 rounds to a whole number,
     // whose last bits are k's. Any nearby whole number would do, the rest being at
@@ -223,8 +216,8 @@ inline bool approximate(double x, SinCosApprox& out)
     const double z3 = zh * z2;
     const double ps = (-1.0 / 6 + z2 * (1.0 / 120)) + (z2 * z2) * (-1.0 / 5040);
     const double pc = z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720)));
-    // sin z = zh + sinTail, cos z = 1 + cosTail, to the first order in zl.
-    const double sinTail = (zl + zl * pc) + z3 * ps;
+    // sin z = zh + z3 ps + zl cos zh, cos z = 1 + cosTail, to the first order in zl.
+    const double zlCos = zl + zl * pc;
     const double cosTail = pc - zh * zl;
 
     // sin(ax + q pi/2) = sa cos z + ca sin z. cos(x) = sin(ax + pi/2); the sine of a
@@ -234,41 +227,37 @@ inline bool approximate(double x, SinCosApprox& out)
     const Entry& e = kTable[q][index];
     const double saHi = e[0], saLo = e[1], caHi = e[2], caLo = e[3];
 
-    // sin(a + z) = sa + ca zh + (sa cosTail + ca sinTail), and the low parts (the
-    // term that comes last, added last). Fast sums: |sa| > |ca zh| unless sa = 0,
-    // and the rest is below 2^-15 of the result.
+    // sin(a + z) = sa + ca zh + (sa cosTail + ca (z3 ps + zl cos zh)), and the low
+    // parts; the term that comes last is added last. A fast sum: |sa| > |ca zh|
+    // unless sa = 0. The rest is below 2^-15 of the result.
     const DD p = twoProd(caHi, zh);
     const DD m = fastTwoSum(saHi, p.hi);
-    const double rest = (((m.lo + p.lo) + (saLo + caLo * zh)) + saHi * cosTail) + caHi * sinTail;
-    const DD y = fastTwoSum(m.hi, rest);
-    out.hi = y.hi;
-    out.lo = y.lo;
-    out.error = kRelativeError * std::fabs(y.hi) + kAbsoluteError;
+    const double rest =
+        (((m.lo + p.lo) + (saLo + caLo * zh)) + (saHi * cosTail + caHi * zlCos)) + (caHi * z3) * ps;
+    out.hi = m.hi;
+    out.lo = rest;
+    out.error = kRelativeError * std::fabs(m.hi) + kAbsoluteError;
     return true;
 }
 
-// Whether every value within a.error of a.hi + a.lo rounds to a.hi.
-inline bool roundsToHi(const SinCosApprox& a)
+// The double nearest to every value within a.error of a.hi + a.lo, if they share one.
+inline bool roundsOneWay(const SinCosApprox& a, double& result)
 {
-    // The gap to the next double toward zero, exact: below a power of two it is half
-    // the gap above, otherwise the same, so it bounds both sides (a branch on lo's
-    // side would cost more than the rare extra fall-back at a power of two).
-    const double magnitude = std::fabs(a.hi);
-    const double gap = magnitude - fromBits(bitsOf(magnitude) - 1);
-    // The exact value lies within |lo| + error of hi, which must be less than half
-    // the gap. The sum and the product round; the factor, a little over 2, keeps the
-    // comparison on the side of falling back.
-    return (std::fabs(a.lo) + a.error) * (2 + 0x1p-48) < gap;
+    // The sums at both ends of the interval: if they round alike, so does every
+    // value between them. e covers the rounding of lo +- e, which is under a last
+    // place of |lo| + e, and |lo| < 2^-13 |hi|.
+    const double e = a.error * (1 + 0x1p-50) + std::fabs(a.hi) * 0x1p-66;
+    const double up = a.hi + (a.lo + e);
+    const double down = a.hi + (a.lo - e);
+    result = up;
+    return up == down;
 }
 
 template <Want want>
 inline bool quick(double x, double& result)
 {
     SinCosApprox a;
-    if (!approximate<want>(x, a) || !roundsToHi(a))
-        return false;
-    result = a.hi;
-    return true;
+    return approximate<want>(x, a) && roundsOneWay(a, result);
 }
 
 }  // namespace
@@ -276,13 +265,7 @@ inline bool quick(double x, double& result)
 bool approximateSin(double x, SinCosApprox& out) { return approximate<Want::sine>(x, out); }
 bool approximateCos(double x, SinCosApprox& out) { return approximate<Want::cosine>(x, out); }
 
-bool roundUnambiguously(const SinCosApprox& a, double& result)
-{
-    if (!roundsToHi(a))
-        return false;
-    result = a.hi;
-    return true;
-}
+bool roundUnambiguously(const SinCosApprox& a, double& result) { return roundsOneWay(a, result); }
 
 bool fastSin(double x, double& result) { return quick<Want::sine>(x, result); }
 bool fastCos(double x, double& result) { return quick<Want::cosine>(x, result); }

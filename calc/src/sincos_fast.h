@@ -14,8 +14,8 @@
 
 namespace calc::detail {
 
-// sin or cos of an argument as hi + lo (hi the double nearest hi + lo), within
-// `error` of the exact value.
+// sin or cos of an argument as hi + lo (|lo| below 2^-14 |hi|), within `error` of
+// the exact value.
 struct SinCosApprox {
     double hi;
     double lo;
@@ -29,7 +29,7 @@ bool approximateCos(double x, SinCosApprox& out);
 
 // The double nearest to every value within a.error of a.hi + a.lo, if there is one
 // (and then true); false if the error bound straddles a point halfway between two
-// doubles. For a from the functions above (a.hi a nonzero normal double).
+// doubles. For a from the functions above.
 bool roundUnambiguously(const SinCosApprox& a, double& result);
 
 // Both steps: true with the correctly rounded sin(x) or cos(x), or false if only the

@@ -233,14 +233,17 @@ TEST(QuickSinCos, LeavesApproximationsOnTheWrongSideOfHalfwayToTheExactEvaluatio
         const bool sine = (n / 4) % 2 == 0;
         SinCosApprox a;
         ASSERT_TRUE(sine ? approximateSin(x, a) : approximateCos(x, a)) << std::hexfloat << x;
-        // Within 2^-64 of the magnitude of a halfway point, on either side.
-        const double neighbour = std::nextafter(a.hi, a.lo > 0 ? INFINITY : -INFINITY);
-        const double halfway = std::fabs(neighbour - a.hi) / 2;
-        if (halfway - std::fabs(a.lo) > 0x1p-64 * std::fabs(a.hi))
+        // Within 2^-64 of the magnitude of a halfway point, on either side: hi + lo
+        // as the nearest double and the rest.
+        const double nearest = a.hi + a.lo;
+        const double rest = a.lo - (nearest - a.hi);
+        const double neighbour = std::nextafter(nearest, rest > 0 ? INFINITY : -INFINITY);
+        const double halfway = std::fabs(neighbour - nearest) / 2;
+        if (halfway - std::fabs(rest) > 0x1p-64 * std::fabs(nearest))
             continue;
         ++near;
         const double exact = sine ? exactSin(x) : exactCos(x);
-        if (a.hi != exact)
+        if (nearest != exact)
             ++wrongSide;
         double quick;
         if (sine ? fastSin(x, quick) : fastCos(x, quick)) {
