@@ -244,9 +244,9 @@ inline bool approximate(double x, SinCosApprox& out)
 inline bool roundsOneWay(const SinCosApprox& a, double& result)
 {
     // The sums at both ends of the interval: if they round alike, so does every
-    // value between them. e covers the rounding of lo +- e, which is under a last
-    // place of |lo| + e, and |lo| < 2^-13 |hi|.
-    const double e = a.error * (1 + 0x1p-50) + std::fabs(a.hi) * 0x1p-66;
+    // value between them. e also covers the rounding of lo +- e: under 2^-53 of
+    // |lo| + e, and |lo| < 2^-14 |hi|.
+    const double e = a.error * (1 + 0x1p-50) + std::fabs(a.hi) * 0x1p-67;
     const double up = a.hi + (a.lo + e);
     const double down = a.hi + (a.lo - e);
     result = up;

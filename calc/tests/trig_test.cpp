@@ -233,6 +233,8 @@ TEST(QuickSinCos, LeavesApproximationsOnTheWrongSideOfHalfwayToTheExactEvaluatio
         const bool sine = (n / 4) % 2 == 0;
         SinCosApprox a;
         ASSERT_TRUE(sine ? approximateSin(x, a) : approximateCos(x, a)) << std::hexfloat << x;
+        // What the rounding test's allowance for its own rounding assumes.
+        ASSERT_LT(std::fabs(a.lo), 0x1p-14 * std::fabs(a.hi)) << std::hexfloat << x;
         // Within 2^-64 of the magnitude of a halfway point, on either side: hi + lo
         // as the nearest double and the rest.
         const double nearest = a.hi + a.lo;
