@@ -80,69 +80,78 @@ constexpr DD divide(DD a, double d)  // d a small whole number
     return fastTwoSum(q1, q2);
 }
 
-// The table: sin and cos of a = j/128 for j = -101 ... 101 (101/128 > pi/4 plus every
-// rounding of the reduction), each as a double-double, in the four quadrants q:
-// {sa hi, sa lo, ca hi, ca lo} with sa = sin(a + q pi/2), ca = cos(a + q pi/2). The
-// quadrant and the signs become an index, not a branch (which no predictor could
-// guess for arbitrary arguments) nor a multiplication.
-constexpr int kTableSteps = 128;
-constexpr int kTableMax = 101;
-constexpr int kTableSize = 2 * kTableMax + 1;
+// The table: sin and cos of m h, h = pi/512, for m = 0 ... 1023 (the whole circle),
+// each as a double-double {sin hi, sin lo, cos hi, cos lo}. The quadrant and the
+// signs become part of the index, not a branch (which no predictor could guess for
+// arbitrary arguments): cos(x) = sin(x + 256 h), sin(-x) = sin(x + 512 h).
+constexpr int kSteps = 1024;
 
 using Entry = std::array<double, 4>;
 
-// Taylor series of sin a and cos a, |a| <= 0.8: the 30th terms are below 2^-120.
-constexpr Entry tableEntry(int j)
+// pi as a double-double, to about 2^-107.
+constexpr DD kPi = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
+
+// sin and cos of m h for m = 0 ... 128 (m h <= pi/4) by their Taylor series in
+// double-double arithmetic, to terms below 2^-120.
+constexpr Entry firstOctant(int m)
 {
-    const double a = static_cast<double>(j) / kTableSteps;
-    const DD a2 = twoProd(a, a);
-    DD sinTerm{a, 0.0}, sinSum{a, 0.0};
+    const double md = static_cast<double>(m);
+    const DD scaled = twoProd(md, kPi.hi);
+    const DD a = fastTwoSum(scaled.hi / 512, (scaled.lo + md * kPi.lo) / 512);
+    const DD a2 = mul(a, a);
+    DD sinTerm = a, sinSum = a;
     DD cosTerm{1.0, 0.0}, cosSum{1.0, 0.0};
-    for (int n = 1; n <= 30; ++n) {
+    for (int n = 1; cosTerm.hi > 0x1p-120; ++n) {
         sinTerm = divide(mul(sinTerm, a2), static_cast<double>((2 * n) * (2 * n + 1)));
         cosTerm = divide(mul(cosTerm, a2), static_cast<double>((2 * n - 1) * (2 * n)));
-        const DD minus = {-1.0, 0.0};
-        sinSum = add(sinSum, n % 2 == 1 ? mul(sinTerm, minus) : sinTerm);
-        cosSum = add(cosSum, n % 2 == 1 ? mul(cosTerm, minus) : cosTerm);
+        const bool minus = n % 2 == 1;
+        sinSum = add(sinSum, minus ? DD{-sinTerm.hi, -sinTerm.lo} : sinTerm);
+        cosSum = add(cosSum, minus ? DD{-cosTerm.hi, -cosTerm.lo} : cosTerm);
     }
     return {sinSum.hi, sinSum.lo, cosSum.hi, cosSum.lo};
 }
 
-using Table = std::array<std::array<Entry, kTableSize>, 4>;
+using Table = std::array<Entry, kSteps>;
 
 constexpr Table makeTable()
 {
+    std::array<Entry, kSteps / 8 + 1> octant{};
+    for (int m = 0; m <= kSteps / 8; ++m)
+        octant[static_cast<std::size_t>(m)] = firstOctant(m);
     Table t{};
-    for (int j = -kTableMax; j <= kTableMax; ++j) {
-        const Entry e = tableEntry(j);
-        const auto i = static_cast<std::size_t>(j + kTableMax);
-        t[0][i] = {e[0], e[1], e[2], e[3]};      // sin a, cos a
-        t[1][i] = {e[2], e[3], -e[0], -e[1]};    // cos a, -sin a
-        t[2][i] = {-e[0], -e[1], -e[2], -e[3]};  // -sin a, -cos a
-        t[3][i] = {-e[2], -e[3], e[0], e[1]};    // -cos a, sin a
+    for (int m = 0; m < kSteps / 4; ++m) {
+        // sin and cos of m h in the first quadrant: beyond pi/4 from the first octant.
+        Entry e = octant[static_cast<std::size_t>(m <= kSteps / 8 ? m : kSteps / 4 - m)];
+        if (m > kSteps / 8)
+            e = {e[2], e[3], e[0], e[1]};
+        t[static_cast<std::size_t>(m)] = e;
+        t[static_cast<std::size_t>(m + kSteps / 4)] = {e[2], e[3], -e[0], -e[1]};
+        t[static_cast<std::size_t>(m + kSteps / 2)] = {-e[0], -e[1], -e[2], -e[3]};
+        t[static_cast<std::size_t>(m + 3 * kSteps / 4)] = {-e[2], -e[3], e[0], e[1]};
     }
     return t;
 }
 
 constexpr Table kTable = makeTable();
 
-// pi/2 in parts, from pi to 80 digits split in binary. For |x| < 2^10 (quadrant
-// k < 2^10): the first two have at most 43 significant bits, so that their products
-// with k are exact; pi/2 - kPio2Short3 - ... is about 2^-142.
-constexpr double kPio2Short1 = 0x1.921fb54442cp+0;
-constexpr double kPio2Short2 = 0x1.18469898cc4p-44;
-constexpr double kPio2Short3 = 0x1.1701b839a252p-88;
-// For 2^10 <= |x| < 2^20: the first three have at most 33 significant bits; the
+// pi/2 in parts, from pi to 90 digits split in binary; h = pi/512 in the same parts
+// times 2^-8. For |x| < 2^7 (m < 2^15): the first two have 38 significant bits, so
+// that their products with m are exact; pi/2 minus the three parts is about 2^-132.
+constexpr double kPio2Short1 = 0x1.921fb5444p+0;
+constexpr double kPio2Short2 = 0x1.68c234c4c8p-39;
+constexpr double kPio2Short3 = -0x1.9d747f23e32edp-79;
+// For 2^7 <= |x| < 2^20 (m < 2^28): the first four have 25 significant bits; the
 // rest is about 2^-160.
-constexpr double kPio2Long1 = 0x1.921fb544p+0;
-constexpr double kPio2Long2 = 0x1.0b4611a6p-34;
-constexpr double kPio2Long3 = 0x1.3198a2ep-69;
-constexpr double kPio2Long4 = 0x1.b839a252049c1p-104;
-constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;  // only picks the quadrant
+constexpr double kPio2Long1 = 0x1.921fb5p+0;
+constexpr double kPio2Long2 = 0x1.110b46p-26;
+constexpr double kPio2Long3 = 0x1.1a6263p-54;
+constexpr double kPio2Long4 = 0x1.8a2e03p-81;
+constexpr double kPio2Long5 = 0x1.c1cd129024e09p-107;
+constexpr double kStepsPerRadian = 0x1.45f306dc9c883p+7;  // 512/pi, only picks m
 
 // The error bound of the result: relative, for the polynomials, the table and the
 // rounding of the double-double steps (their analysis gives under 2^-66 of the
-// result; we take twice that), and absolute, for the reduction (under 2^-125: its
+// result; we take twice that), and absolute, for the reduction (under 2^-122: its
 // effect on sin and cos is no larger, their slopes being at most 1).
 constexpr double kRelativeError = 0x1p-65;
 constexpr double kAbsoluteError = 0x1p-120;
@@ -164,55 +173,41 @@ inline bool approximate(double x, SinCosApprox& out)
     // 2^-27 <= |x| < 2^20, compared as bits: quiet for a NaN (no invalid-operation
     // flag), which lies above the infinities.
     constexpr std::uint64_t kLow = 0x3e40000000000000;    // 2^-27
-    constexpr std::uint64_t kShort = 0x4090000000000000;  // 2^10
+    constexpr std::uint64_t kShort = 0x4060000000000000;  // 2^7
     constexpr std::uint64_t kHigh = 0x4130000000000000;   // 2^20
     const std::uint64_t magnitudeBits = bitsOf(x) & ~kSignBit;
     if (!kExactDoubleOperations || magnitudeBits - kLow >= kHigh - kLow)
         return false;
     const double ax = std::fabs(x);
 
-    // Quadrant k, nearest to ax * 2/pi: adding 1.5 * 2^52 rounds to a whole number,
-    // whose last bits are k's. Any nearby whole number would do, the rest being at
-    // most about pi/4.
+    // m, nearest to ax / h: adding 1.5 * 2^52 rounds to a whole number, whose last
+    // bits are m's. Any nearby whole number would do, the rest being at most about
+    // h/2.
     constexpr double kRound = 0x1.8p52;
-    const double kRounded = ax * kTwoOverPi + kRound;
-    const double kd = kRounded - kRound;
-    // r = ax - k pi/2 = hi + tail, and a rougher r that picks the table entry. t is
-    // exact: both terms are multiples of the smaller of their last places and the
-    // difference is under 0.8. Then the middle parts, with their exact products, by
-    // exact sums; the last part and the rounding errors left over, below 2^-76 and a
-    // last place of hi, in plain doubles.
-    double hi, tail, rough;
+    const double mRounded = ax * kStepsPerRadian + kRound;
+    const double md = (mRounded - kRound) * 0x1p-8;  // m/256: h = pi/2 m/256
+    // z = ax - m h = zh + zl. t is exact (Sterbenz: m h/2 < ax < 2 m h, the first part
+    // being below pi/2). Then the middle parts, with their exact products, by exact
+    // sums; the last part and the rounding errors left over, below 2^-72 and a last
+    // place of zh, in plain doubles.
+    double zh, zl;
     if (magnitudeBits < kShort) {
-        const double t = ax - kd * kPio2Short1;
-        const DD s = twoSum(t, -(kd * kPio2Short2));
-        hi = s.hi;
-        tail = s.lo - kd * kPio2Short3;
-        rough = t;
+        const double t = ax - md * kPio2Short1;
+        const DD s = twoSum(t, -(md * kPio2Short2));
+        zh = s.hi;
+        zl = s.lo - md * kPio2Short3;
     } else {
-        const double t = ax - kd * kPio2Long1;
-        const DD s1 = twoSum(t, -(kd * kPio2Long2));
-        const DD s2 = twoSum(s1.hi, -(kd * kPio2Long3));
-        hi = s2.hi;
-        tail = (s1.lo + s2.lo) - kd * kPio2Long4;
-        rough = s1.hi;
+        const double t = ax - md * kPio2Long1;
+        const DD s1 = twoSum(t, -(md * kPio2Long2));
+        const DD s2 = twoSum(s1.hi, -(md * kPio2Long3));
+        const DD s3 = twoSum(s2.hi, -(md * kPio2Long4));
+        zh = s3.hi;
+        zl = ((s1.lo + s2.lo) + s3.lo) - md * kPio2Long5;
     }
 
-    // r = a + z, a = j/128 nearest to the rough r (adding 1.5 * 2^45 rounds to a
-    // multiple of 1/128, the last bits then holding j): zh is exact (as t above) and
-    // |z| <= 1/256 + 2^-32.
-    constexpr double kRoundToSteps = kRound / kTableSteps;
-    const double aRounded = rough + kRoundToSteps;
-    const double a = aRounded - kRoundToSteps;
-    // j's entry at j + kTableMax.
-    const auto index = static_cast<std::uint32_t>(bitsOf(aRounded)) + std::uint32_t{kTableMax};
-    if (index > 2 * kTableMax)
-        return false;  // not reached: |r| <= pi/4 + 2^-29
-    const double zh = hi - a;
-    const double zl = tail;
+    // |z| <= h/2 < 2^-8.3. sin zh = zh + z3 ps, cos zh = 1 + pc; the next terms are
+    // below 2^-80 of the result.
     const double z2 = zh * zh;
-    // sin zh = zh + z3 ps, cos zh = 1 + pc; the next terms are below 2^-78 of the
-    // result.
     const double z3 = zh * z2;
     const double ps = (-1.0 / 6 + z2 * (1.0 / 120)) + (z2 * z2) * (-1.0 / 5040);
     const double pc = z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720)));
@@ -220,18 +215,20 @@ inline bool approximate(double x, SinCosApprox& out)
     const double zlCos = zl + zl * pc;
     const double cosTail = pc - zh * zl;
 
-    // sin(ax + q pi/2) = sa cos z + ca sin z. cos(x) = sin(ax + pi/2); the sine of a
-    // negative x is sin(ax + pi).
-    const std::uint64_t shift = want == Want::cosine ? 1 : (bitsOf(x) >> 62) & 2;
-    const std::size_t q = (bitsOf(kRounded) + shift) & 3;
-    const Entry& e = kTable[q][index];
+    // sin(ax + s h) = sa cos z + ca sin z, sa and ca the sine and cosine of (m + s) h.
+    const std::uint64_t shift = want == Want::cosine ? kSteps / 4 : ((bitsOf(x) >> 63) * kSteps / 2);
+    const Entry& e = kTable[(bitsOf(mRounded) + shift) & (kSteps - 1)];
     const double saHi = e[0], saLo = e[1], caHi = e[2], caLo = e[3];
 
     // sin(a + z) = sa + ca zh + (sa cosTail + ca (z3 ps + zl cos zh)), and the low
-    // parts; the term that comes last is added last. A fast sum: |sa| > |ca zh|
-    // unless sa = 0. The rest is below 2^-15 of the result.
+    // parts; the term that comes last is added last. A fast sum: |sa| >= sin h >
+    // |ca zh| unless sa = 0. The rest is below 2^-14 of m.hi where |m.hi| >= 2^-57
+    // (the results within 2^-57 of zero, very near multiples of pi, are left to the
+    // exact evaluation: zl is under 2^-72 but not in proportion to them).
     const DD p = twoProd(caHi, zh);
     const DD m = fastTwoSum(saHi, p.hi);
+    if (std::fabs(m.hi) < 0x1p-57)
+        return false;
     const double rest =
         (((m.lo + p.lo) + (saLo + caLo * zh)) + (saHi * cosTail + caHi * zlCos)) + (caHi * z3) * ps;
     out.hi = m.hi;

@@ -22,8 +22,9 @@ struct SinCosApprox {
     double error;
 };
 
-// The approximation for 2^-27 <= |x| < 2^20; false for any other argument (smaller,
-// larger, infinite or NaN), which the exact evaluation handles.
+// The approximation for 2^-27 <= |x| < 2^20 (but for results within 2^-57 of zero);
+// false for any other argument (smaller, larger, infinite or NaN), which the exact
+// evaluation handles.
 bool approximateSin(double x, SinCosApprox& out);
 bool approximateCos(double x, SinCosApprox& out);
 

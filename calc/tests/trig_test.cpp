@@ -227,12 +227,16 @@ TEST(QuickSinCos, CorrectlyRoundedIsTheExactEvaluation)
 TEST(QuickSinCos, LeavesApproximationsOnTheWrongSideOfHalfwayToTheExactEvaluation)
 {
     std::mt19937_64 rng(18);
-    long near = 0, wrongSide = 0;
-    for (long n = 0; n < 40000000; ++n) {
+    long near = 0, wrongSide = 0, declined = 0;
+    constexpr long kCount = 40000000;
+    for (long n = 0; n < kCount; ++n) {
         const double x = kKinds[n % 5].draw(rng);  // the kinds all in the quick range
         const bool sine = (n / 4) % 2 == 0;
         SinCosApprox a;
-        ASSERT_TRUE(sine ? approximateSin(x, a) : approximateCos(x, a)) << std::hexfloat << x;
+        if (!(sine ? approximateSin(x, a) : approximateCos(x, a))) {
+            ++declined;  // a result within 2^-57 of zero
+            continue;
+        }
         // What the rounding test's allowance for its own rounding assumes.
         ASSERT_LT(std::fabs(a.lo), 0x1p-14 * std::fabs(a.hi)) << std::hexfloat << x;
         // Within 2^-64 of the magnitude of a halfway point, on either side: hi + lo
@@ -252,6 +256,7 @@ TEST(QuickSinCos, LeavesApproximationsOnTheWrongSideOfHalfwayToTheExactEvaluatio
             ASSERT_EQ(bitsOf(quick), bitsOf(exact)) << (sine ? "sin " : "cos ") << std::hexfloat << x;
         }
     }
+    EXPECT_LT(declined, kCount / 100000);
     EXPECT_GT(near, 1000);
     EXPECT_GT(wrongSide, 10) << "too few cases where the bound matters, of " << near;
 }
