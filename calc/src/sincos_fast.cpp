@@ -135,8 +135,9 @@ constexpr Table makeTable()
 constexpr Table kTable = makeTable();
 
 // pi/2 in parts, from pi to 90 digits split in binary; h = pi/512 in the same parts
-// times 2^-8. For |x| < 2^7 (m < 2^15): the first two have 38 significant bits, so
-// that their products with m are exact; pi/2 minus the three parts is about 2^-132.
+// times 2^-8. For |x| < 2^7 (m < 2^15): the first two have at most 38 significant
+// bits, so that their products with m are exact; pi/2 minus the three parts is about
+// 2^-132.
 constexpr double kPio2Short1 = 0x1.921fb5444p+0;
 constexpr double kPio2Short2 = 0x1.68c234c4c8p-39;
 constexpr double kPio2Short3 = -0x1.9d747f23e32edp-79;
@@ -216,7 +217,7 @@ inline bool approximate(double x, SinCosApprox& out)
     const double cosTail = pc - zh * zl;
 
     // sin(ax + s h) = sa cos z + ca sin z, sa and ca the sine and cosine of (m + s) h.
-    const std::uint64_t shift = want == Want::cosine ? kSteps / 4 : ((bitsOf(x) >> 63) * kSteps / 2);
+    const std::uint64_t shift = want == Want::cosine ? kSteps / 4 : (bitsOf(x) >> 63) * (kSteps / 2);
     const Entry& e = kTable[(bitsOf(mRounded) + shift) & (kSteps - 1)];
     const double saHi = e[0], saLo = e[1], caHi = e[2], caLo = e[3];
 

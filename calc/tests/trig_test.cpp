@@ -151,7 +151,8 @@ const ArgumentKind kKinds[] = {
      }},
     {"just outside: 2^-40 to 2^-27 and 2^20 to 2^30", InQuickRange::none,
      [](std::mt19937_64& rng) {
-         const int e = (rng() & 1) != 0 ? static_cast<int>(rng() % 13) - 40 : static_cast<int>(rng() % 10) + 20;
+         const bool below = (rng() & 1) != 0;
+         const int e = below ? static_cast<int>(rng() % 13) - 40 : static_cast<int>(rng() % 10) + 20;
          return signed_(rng, std::ldexp(1 + unit(rng), e));
      }},
     {"any bit pattern", InQuickRange::some,
@@ -174,11 +175,13 @@ TEST(QuickSinCos, AgreesWithTheExactEvaluationBitForBit)
             double quick;
             if (fastSin(x, quick)) {
                 ++answered;
-                ASSERT_EQ(bitsOf(quick), bitsOf(exactSin(x))) << kind.name << ": sin " << std::hexfloat << x;
+                ASSERT_EQ(bitsOf(quick), bitsOf(exactSin(x))) << kind.name << ": sin " << std::hexfloat
+                                                              << x;
             }
             if (fastCos(x, quick)) {
                 ++answered;
-                ASSERT_EQ(bitsOf(quick), bitsOf(exactCos(x))) << kind.name << ": cos " << std::hexfloat << x;
+                ASSERT_EQ(bitsOf(quick), bitsOf(exactCos(x))) << kind.name << ": cos " << std::hexfloat
+                                                              << x;
             }
         }
         if (kind.inQuickRange == InQuickRange::all) {
@@ -198,9 +201,10 @@ TEST(QuickSinCos, AgreesWithTheExactEvaluationBitForBit)
 TEST(QuickSinCos, CorrectlyRoundedIsTheExactEvaluation)
 {
     std::mt19937_64 rng(17);
-    std::vector<double> xs = {0.0, -0.0, 0x1p-1074, -0x1p-1074, 0x1p-1022, 0x1.fffffffffffffp-28, 0x1p-27,
-                              -0x1p-27, 0x1.fffffffffffffp+19, 0x1p20, -0x1p20, 0x1.fffffffffffffp+1023,
-                              1.5707963267948966, 3.141592653589793, 0.7853981633974483, 0.78539816339744839};
+    std::vector<double> xs = {0.0, -0.0, 0x1p-1074, -0x1p-1074, 0x1p-1022, 0x1.fffffffffffffp-28,
+                              0x1p-27, -0x1p-27, 0x1.fffffffffffffp+19, 0x1p20, -0x1p20,
+                              0x1.fffffffffffffp+1023, 1.5707963267948966, 3.141592653589793,
+                              0.7853981633974483, 0.78539816339744839};
     for (const ArgumentKind& kind : kKinds)
         for (int n = 0; n < 2000; ++n)
             xs.push_back(kind.draw(rng));
@@ -259,6 +263,42 @@ TEST(QuickSinCos, LeavesApproximationsOnTheWrongSideOfHalfwayToTheExactEvaluatio
     EXPECT_LT(declined, kCount / 100000);
     EXPECT_GT(near, 1000);
     EXPECT_GT(wrongSide, 10) << "too few cases where the bound matters, of " << near;
+}
+
+// Arguments whose sine or cosine lies within a few 2^-40 of a unit in the last place
+// of a point halfway between two doubles, derived from the series: for small x,
+// sin x = x - x^3/6 + ... is halfway below x where x^3/6 is an odd multiple c of half
+// x's last place, and cos x = 1 - x^2/2 + ... is halfway between doubles below 1 where
+// x^2/2 = c 2^-54. Near such a point each step of x moves the result by only about
+// 2^-50 of a unit or less, so the thousand doubles around it are all that hard.
+TEST(QuickSinCos, AgreesOnDerivedHardestCases)
+{
+    std::vector<std::pair<bool, double>> centres;  // sine?, x
+    for (int e = -26; e <= -22; ++e) {
+        for (int c = 1; c < 400; c += 2) {
+            const double x = std::cbrt(3.0 * c * std::ldexp(1.0, e - 52));
+            if (x >= std::ldexp(1.0, e) && x < std::ldexp(1.0, e + 1))
+                centres.push_back({true, x});
+        }
+    }
+    for (int c = 1; c < 40; c += 2)
+        centres.push_back({false, std::sqrt(c * 0x1p-53)});
+    ASSERT_GT(centres.size(), 100u);
+    long answered = 0;
+    for (const auto& [sine, centre] : centres) {
+        for (int j = -500; j <= 500; ++j) {
+            const double x = stepped(centre, j);
+            double quick;
+            if (sine ? fastSin(x, quick) : fastCos(x, quick)) {
+                ++answered;
+                ASSERT_EQ(bitsOf(quick), bitsOf(sine ? exactSin(x) : exactCos(x)))
+                    << (sine ? "sin " : "cos ") << std::hexfloat << x;
+            }
+        }
+    }
+    // The quick path's error bound is far above 2^-90 of the result: it cannot tell
+    // which way any of these rounds.
+    EXPECT_EQ(answered, 0);
 }
 
 }  // namespace
