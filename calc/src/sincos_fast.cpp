@@ -32,6 +32,15 @@ constexpr DD twoSum(double a, double b)
     return {s, (a - av) + (b - bv)};
 }
 
+// a - b exactly, for any a and b.
+constexpr DD twoDiff(double a, double b)
+{
+    const double d = a - b;
+    const double bv = a - d;
+    const double av = d + bv;
+    return {d, (a - av) + (bv - b)};
+}
+
 // a + b exactly, for |a| >= |b| (Dekker).
 constexpr DD fastTwoSum(double a, double b)
 {
@@ -148,7 +157,7 @@ constexpr double kPio2Long2 = 0x1.110b46p-26;
 constexpr double kPio2Long3 = 0x1.1a6263p-54;
 constexpr double kPio2Long4 = 0x1.8a2e03p-81;
 constexpr double kPio2Long5 = 0x1.c1cd129024e09p-107;
-constexpr double kStepsPerRadian = 0x1.45f306dc9c883p+7;  // 512/pi, only picks m
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;  // only picks m
 
 // The error bound of the result: relative, for the polynomials, the table and the
 // rounding of the double-double steps (their analysis gives under 2^-66 of the
@@ -181,12 +190,12 @@ inline bool approximate(double x, SinCosApprox& out)
         return false;
     const double ax = std::fabs(x);
 
-    // m, nearest to ax / h: adding 1.5 * 2^52 rounds to a whole number, whose last
-    // bits are m's. Any nearby whole number would do, the rest being at most about
-    // h/2.
-    constexpr double kRound = 0x1.8p52;
-    const double mRounded = ax * kStepsPerRadian + kRound;
-    const double md = (mRounded - kRound) * 0x1p-8;  // m/256: h = pi/2 m/256
+    // m, nearest to ax / h, as m/256 = ax / (pi/2) rounded to a multiple of 2^-8:
+    // adding 1.5 * 2^44 does that, and leaves m in the last bits. Any nearby m would
+    // do, the rest being at most about h/2.
+    constexpr double kRound = 0x1.8p44;
+    const double mRounded = ax * kTwoOverPi + kRound;
+    const double md = mRounded - kRound;  // m/256: m h = m/256 pi/2
     // z = ax - m h = zh + zl. t is exact (Sterbenz: m h/2 < ax < 2 m h, the first part
     // being below pi/2). Then the middle parts, with their exact products, by exact
     // sums; the last part and the rounding errors left over, below 2^-72 and a last
@@ -194,14 +203,14 @@ inline bool approximate(double x, SinCosApprox& out)
     double zh, zl;
     if (magnitudeBits < kShort) {
         const double t = ax - md * kPio2Short1;
-        const DD s = twoSum(t, -(md * kPio2Short2));
+        const DD s = twoDiff(t, md * kPio2Short2);
         zh = s.hi;
         zl = s.lo - md * kPio2Short3;
     } else {
         const double t = ax - md * kPio2Long1;
-        const DD s1 = twoSum(t, -(md * kPio2Long2));
-        const DD s2 = twoSum(s1.hi, -(md * kPio2Long3));
-        const DD s3 = twoSum(s2.hi, -(md * kPio2Long4));
+        const DD s1 = twoDiff(t, md * kPio2Long2);
+        const DD s2 = twoDiff(s1.hi, md * kPio2Long3);
+        const DD s3 = twoDiff(s2.hi, md * kPio2Long4);
         zh = s3.hi;
         zl = ((s1.lo + s2.lo) + s3.lo) - md * kPio2Long5;
     }

@@ -1,15 +1,16 @@
 // Internal: the quick first attempt at the correctly rounded sine and cosine
 // (trig.h), for arguments of moderate size.
 //
-// The argument is reduced by pi/2 in four parts (Cody and Waite's scheme, the first
-// three short enough that their products with the quadrant are exact), then the sine
-// or cosine of what remains is evaluated from a table of sin and cos at multiples of
-// 1/128 and short polynomials, in double-double arithmetic (exact sums and products
-// of doubles; no fused multiply-add is assumed). The result comes with a bound on its
-// error. If every value within that bound rounds to the same double, that double is
-// the correctly rounded result; otherwise (a few arguments in ten thousand, those
-// whose sine or cosine lies very close to halfway between two doubles) the caller
-// falls back to the exact evaluation. Only double arithmetic, rounding to nearest.
+// The argument x is reduced to x = m h + z, h = pi/512, |z| <= h/2, by h in three or
+// five parts (Cody and Waite's scheme: the leading parts short enough that their
+// products with m are exact). sin and cos of m h come from a table over the whole
+// circle, those of z from short polynomials, and sin(m h + z) is summed in
+// double-double arithmetic (exact sums and products of doubles; no fused
+// multiply-add is assumed). The result comes with a bound on its error. If every
+// value within that bound rounds to the same double, that double is the correctly
+// rounded result; otherwise (about five arguments in ten thousand, those whose sine
+// or cosine lies very close to halfway between two doubles) the caller falls back to
+// the exact evaluation. Only double arithmetic, rounding to nearest.
 #pragma once
 
 namespace calc::detail {
