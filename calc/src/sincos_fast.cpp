@@ -90,7 +90,8 @@ constexpr DD divide(DD a, double d)  // d a small whole number
 }
 
 // The table: sin and cos of m h, h = pi/512, for m = 0 ... 1023 (the whole circle),
-// each as a double-double {sin hi, sin lo, cos hi, cos lo}. The quadrant and the
+// {sin hi, sin lo, cos head, cos rest}: the sine as a double-double, the cosine as a
+// head of 26 bits and the rest. The quadrant and the
 // signs become part of the index, not a branch (which no predictor could guess for
 // arbitrary arguments): cos(x) = sin(x + 256 h), sin(-x) = sin(x + 512 h).
 constexpr int kSteps = 1024;
@@ -133,10 +134,18 @@ constexpr Table makeTable()
         Entry e = octant[static_cast<std::size_t>(m <= kSteps / 8 ? m : kSteps / 4 - m)];
         if (m > kSteps / 8)
             e = {e[2], e[3], e[0], e[1]};
-        t[static_cast<std::size_t>(m)] = e;
-        t[static_cast<std::size_t>(m + kSteps / 4)] = {e[2], e[3], -e[0], -e[1]};
-        t[static_cast<std::size_t>(m + kSteps / 2)] = {-e[0], -e[1], -e[2], -e[3]};
-        t[static_cast<std::size_t>(m + 3 * kSteps / 4)] = {-e[2], -e[3], e[0], e[1]};
+        // The cosines as a head of 26 bits, whose products with 26 bits are exact,
+        // and the rest (to 2^-79).
+        const auto headed = [](double hi, double lo) {
+            const double head = split(hi).hi;
+            return DD{head, (hi - head) + lo};
+        };
+        const DD cosHeaded = headed(e[2], e[3]);
+        const DD sinHeaded = headed(e[0], e[1]);
+        t[static_cast<std::size_t>(m)] = {e[0], e[1], cosHeaded.hi, cosHeaded.lo};
+        t[static_cast<std::size_t>(m + kSteps / 4)] = {e[2], e[3], -sinHeaded.hi, -sinHeaded.lo};
+        t[static_cast<std::size_t>(m + kSteps / 2)] = {-e[0], -e[1], -cosHeaded.hi, -cosHeaded.lo};
+        t[static_cast<std::size_t>(m + 3 * kSteps / 4)] = {-e[2], -e[3], sinHeaded.hi, sinHeaded.lo};
     }
     return t;
 }
@@ -165,6 +174,10 @@ constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;  // only picks m
 // effect on sin and cos is no larger, their slopes being at most 1).
 constexpr double kRelativeError = 0x1p-65;
 constexpr double kAbsoluteError = 0x1p-120;
+// The bound as given, with room for the rounding of lo +- error in the rounding test
+// (under 2^-53 of |lo| + error, |lo| < 2^-14 |hi|) and of the bound's own arithmetic.
+constexpr double kErrorPerHi = kRelativeError * (1 + 0x1p-50) + 0x1p-67;
+constexpr double kErrorAtLeast = kAbsoluteError * (1 + 0x1p-50);
 
 constexpr std::uint64_t kSignBit = 0x8000000000000000;
 
@@ -228,22 +241,25 @@ inline bool approximate(double x, SinCosApprox& out)
     // sin(ax + s h) = sa cos z + ca sin z, sa and ca the sine and cosine of (m + s) h.
     const std::uint64_t shift = want == Want::cosine ? kSteps / 4 : (bitsOf(x) >> 63) * (kSteps / 2);
     const Entry& e = kTable[(bitsOf(mRounded) + shift) & (kSteps - 1)];
-    const double saHi = e[0], saLo = e[1], caHi = e[2], caLo = e[3];
+    const double saHi = e[0], saLo = e[1], caHead = e[2], caRest = e[3];
+    const double caHi = caHead + caRest;
 
     // sin(a + z) = sa + ca zh + (sa cosTail + ca (z3 ps + zl cos zh)), and the low
-    // parts; the term that comes last is added last. A fast sum: |sa| >= sin h >
+    // parts; the term that comes last is added last. ca zh = caHead zHead (exact,
+    // both of 26 bits) + caHead zTail + caRest zh. A fast sum: |sa| >= sin h >
     // |ca zh| unless sa = 0. The rest is below 2^-14 of m.hi where |m.hi| >= 2^-57
     // (the results within 2^-57 of zero, very near multiples of pi, are left to the
     // exact evaluation: zl is under 2^-72 but not in proportion to them).
-    const DD p = twoProd(caHi, zh);
-    const DD m = fastTwoSum(saHi, p.hi);
+    const DD zSplit = split(zh);
+    const DD m = fastTwoSum(saHi, caHead * zSplit.hi);
     if (std::fabs(m.hi) < 0x1p-57)
         return false;
-    const double rest =
-        (((m.lo + p.lo) + (saLo + caLo * zh)) + (saHi * cosTail + caHi * zlCos)) + (caHi * z3) * ps;
+    const double rest = (((m.lo + (caHead * zSplit.lo + caRest * zh)) + saLo) +
+                         (saHi * cosTail + caHi * zlCos)) +
+                        (caHi * z3) * ps;
     out.hi = m.hi;
     out.lo = rest;
-    out.error = kRelativeError * std::fabs(m.hi) + kAbsoluteError;
+    out.error = kErrorPerHi * std::fabs(m.hi) + kErrorAtLeast;
     return true;
 }
 
@@ -251,11 +267,9 @@ inline bool approximate(double x, SinCosApprox& out)
 inline bool roundsOneWay(const SinCosApprox& a, double& result)
 {
     // The sums at both ends of the interval: if they round alike, so does every
-    // value between them. e also covers the rounding of lo +- e: under 2^-53 of
-    // |lo| + e, and |lo| < 2^-14 |hi|.
-    const double e = a.error * (1 + 0x1p-50) + std::fabs(a.hi) * 0x1p-67;
-    const double up = a.hi + (a.lo + e);
-    const double down = a.hi + (a.lo - e);
+    // value between them (error leaves room for the rounding of lo +- error).
+    const double up = a.hi + (a.lo + a.error);
+    const double down = a.hi + (a.lo - a.error);
     result = up;
     return up == down;
 }

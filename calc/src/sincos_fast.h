@@ -16,7 +16,7 @@
 namespace calc::detail {
 
 // sin or cos of an argument as hi + lo (|lo| below 2^-14 |hi|), within `error` of
-// the exact value.
+// the exact value; `error` leaves room for the rounding of lo +- error.
 struct SinCosApprox {
     double hi;
     double lo;
