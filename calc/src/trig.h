@@ -13,8 +13,8 @@ namespace calc::detail {
 // Correctly rounded sine and cosine of any double. First a quick double-double
 // evaluation with an error bound (sincos_fast.h), for 2^-27 <= |x| < 2^20, kept
 // when the bound leaves no doubt about the rounding; otherwise the exact evaluation
-// below. About 10-20 nanoseconds (some 140 instructions) each for the arguments the
-// offset calculation gives, 1.3-2 times glibc's; 1-2 microseconds in the few cases
+// below. About 10 nanoseconds (some 120 instructions) each for the arguments the
+// offset calculation gives, 1.1-1.6 times glibc's; 1-2 microseconds in the few cases
 // that need the exact one.
 double correctlyRoundedSin(double x);
 double correctlyRoundedCos(double x);
