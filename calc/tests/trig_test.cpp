@@ -1,3 +1,4 @@
+#include "fpflags.h"
 #include "sincos_fast.h"
 #include "trig.h"
 
@@ -208,17 +209,19 @@ TEST(QuickSinCos, CorrectlyRoundedIsTheExactEvaluation)
     for (const ArgumentKind& kind : kKinds)
         for (int n = 0; n < 2000; ++n)
             xs.push_back(kind.draw(rng));
-    std::feclearexcept(FE_ALL_EXCEPT);
+    using calc::detail::clearErrorFlags;
+    using calc::detail::raisedErrorFlags;
+    clearErrorFlags();
     for (const double x : xs) {
         ASSERT_EQ(bitsOf(correctlyRoundedSin(x)), bitsOf(exactSin(x))) << "sin " << std::hexfloat << x;
         ASSERT_EQ(bitsOf(correctlyRoundedCos(x)), bitsOf(exactCos(x))) << "cos " << std::hexfloat << x;
     }
-    EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
+    EXPECT_EQ(raisedErrorFlags(), 0u);
     for (const double special : {INFINITY, -INFINITY, NAN}) {
-        std::feclearexcept(FE_ALL_EXCEPT);
+        clearErrorFlags();
         EXPECT_TRUE(std::isnan(correctlyRoundedSin(special)));
         EXPECT_TRUE(std::isnan(correctlyRoundedCos(special)));
-        EXPECT_EQ(std::fetestexcept(FE_INVALID) != 0, std::isinf(special)) << special;
+        EXPECT_EQ(raisedErrorFlags(), std::isinf(special) ? calc::soft::flagInvalid : 0u) << special;
     }
 }
 
