@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include "pastedposition.h"
 #include "tabfields.h"
 #include "zavcalc/errors.h"
 
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <typeinfo>
@@ -260,13 +262,19 @@ LineStatus LineProcessor::textLine(std::string_view line, std::string& out)
                 fields_.push_back(line.substr(start, i - start));
         }
     }
+    lineText_ = line;
+    commandEnd_ = line.size();
     for (std::size_t i = 1; i < fields_.size(); ++i) {
         if (!fields_[i].empty() && fields_[i].front() == '#') {
-            const std::string_view label = line.substr(static_cast<std::size_t>(fields_[i].data() - line.data()));
-            return runLabelled(std::span(fields_).first(i), label, out);
+            commandEnd_ = static_cast<std::size_t>(fields_[i].data() - line.data());
+            const LineStatus status = runLabelled(std::span(fields_).first(i), line.substr(commandEnd_), out);
+            lineText_ = {};
+            return status;
         }
     }
-    return runLabelled(fields_, {}, out);
+    const LineStatus status = runLabelled(fields_, {}, out);
+    lineText_ = {};
+    return status;
 }
 
 LineStatus LineProcessor::processFields(std::span<const std::string_view> fields, std::string& out)
@@ -530,12 +538,60 @@ LineStatus LineProcessor::convert(std::span<const std::string_view> fields, std:
         e.lonMinutes.assign(fields[6]);
         e.lonSeconds.clear();
         e.lonHemisphere.assign(fields[7]);
+    } else if (style == "pos") {
+        return convertPasted(fields, out);
     } else if (n < 2) {
-        return invalid(out, "convert needs a style, dms or dm, and its fields");
+        return invalid(out, "convert needs a style, dms, dm or pos, and its fields");
     } else {
-        return invalid(out, "unknown degrees style " + quoted(style) + " (expected dms or dm)");
+        return invalid(out, "unknown degrees style " + quoted(style) + " (expected dms, dm or pos)");
     }
+    return convertEntry(out);
+}
 
+// convert pos TEXT...: the rest of the line as written (in CSV the one cell after
+// "pos"; of the program's arguments, those after it joined by blanks) read as the
+// window reads a pasted position, in the style the paste chooses.
+LineStatus LineProcessor::convertPasted(std::span<const std::string_view> fields, std::string& out)
+{
+    const std::size_t n = fields.size();
+    if (n < 3)
+        return invalid(out, "convert pos needs a position after it");
+    std::string text;
+    if (!lineText_.empty()) {
+        const auto from = static_cast<std::size_t>(fields[2].data() - lineText_.data());
+        text.assign(lineText_.substr(from, commandEnd_ - from));
+    } else if (options_.csv) {
+        if (n != 3)
+            return invalid(out, "convert pos takes the position in one CSV cell, not " + std::to_string(n - 2));
+        text.assign(fields[2]);
+    } else {
+        for (std::size_t i = 2; i < n; ++i) {
+            if (i > 2)
+                text += ' ';
+            text.append(fields[i]);
+        }
+    }
+    const std::optional<PastedPosition> pasted =
+        ReadPastedPosition(text, options_.format.decimalSeparator);
+    if (!pasted)
+        return invalid(out, quoted(text) + " is not a position the window's paste reads");
+    calc::PositionEntry& e = position_;
+    e.style = pasted->style;
+    e.latDegrees = pasted->latDegrees;
+    e.latMinutes = pasted->latMinutes;
+    e.latSeconds = pasted->latSeconds;
+    e.latHemisphere = pasted->latHemisphere;
+    e.lonDegrees = pasted->lonDegrees;
+    e.lonMinutes = pasted->lonMinutes;
+    e.lonSeconds = pasted->lonSeconds;
+    e.lonHemisphere = pasted->lonHemisphere;
+    return convertEntry(out);
+}
+
+// The conversion of position_, as the window's Calculate button does it.
+LineStatus LineProcessor::convertEntry(std::string& out)
+{
+    const calc::PositionEntry& e = position_;
     // The texts are written as soon as they are returned, straight from the result.
     const std::size_t mark = out.size();
     try {

@@ -13,6 +13,7 @@
 // Input lines (see zavcalc-cli.1 for the user's view):
 //   convert dms LATD LATM LATS LATH LOND LONM LONS LONH
 //   convert dm  LATD LATM LATH LOND LONM LONH
+//   convert pos TEXT...                          a position as the window's paste reads it
 //   offset UNIT BEARING DISTANCE [LATH]          UNIT: ft, m or nm
 // Fields: on a line holding a tab, split at every tab and kept exactly as written
 // (blanks and empty fields included); otherwise split at runs of blanks. With CSV,
@@ -121,6 +122,8 @@ private:
     LineStatus runLabelled(std::span<const std::string_view> fields, std::string_view rawLabel, std::string& out);
     LineStatus run(std::span<const std::string_view> fields, std::string& out);
     LineStatus convert(std::span<const std::string_view> fields, std::string& out);
+    LineStatus convertPasted(std::span<const std::string_view> fields, std::string& out);
+    LineStatus convertEntry(std::string& out);
     LineStatus offset(std::span<const std::string_view> fields, std::string& out);
     LineStatus invalid(std::string& out, std::string_view problem);
     LineStatus error(std::string& out, std::string_view field, std::string_view text);
@@ -141,6 +144,8 @@ private:
 
     // Reused from line to line so that a steady stream allocates nothing of its own.
     std::vector<std::string_view> fields_;
+    std::string_view lineText_;       // a tab or blank line being read, for convert pos
+    std::size_t commandEnd_ = 0;      // where its label starts, or its end
     std::vector<bool> quoted_;          // CSV: fields_[i] was quoted
     std::deque<std::string> unquoted_;  // CSV fields with "" inside; a deque keeps views valid
     calc::PositionEntry position_;

@@ -204,8 +204,8 @@ TEST(LineProcessor, InvalidCommandsSayWhatIsWrongAndWhere)
     const Case cases[] = {
         {"move dms 1 2 3 N 4 5 6 E", "unknown command 'move' (expected convert or offset)"},
         {"Convert dm 1 2 N 3 4 E", "unknown command 'Convert' (expected convert or offset)"},
-        {"convert", "convert needs a style, dms or dm, and its fields"},
-        {"convert dd 1 2 N 3 4 E", "unknown degrees style 'dd' (expected dms or dm)"},
+        {"convert", "convert needs a style, dms, dm or pos, and its fields"},
+        {"convert dd 1 2 N 3 4 E", "unknown degrees style 'dd' (expected dms, dm or pos)"},
         {"convert dms 1 2 3 N 4 5 6", "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not 7"},
         {"convert dm 1 2 N 3 4 E x", "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 7"},
         {"offset", "offset needs UNIT BEARING DISTANCE [LATH]"},
@@ -286,7 +286,7 @@ TEST(LineProcessor, CsvReadsQuotedFieldsAndQuotesWhatNeedsIt)
         {"\"a,b\",1,\"#x\ry\"", "\"ERROR: line N: unknown command 'a,b' (expected convert or offset)\",\"#x\ry\""},
         {"offset,k,1,1,\"#x,y\"", "\"ERROR: line N: unknown unit 'k' (expected ft, m or nm)\",\"#x,y\""},
         {"offset,\"k\"\"m\",1,1", "\"ERROR: line N: unknown unit 'k\"\"m' (expected ft, m or nm)\""},
-        {"convert,\"d,m\"", "\"ERROR: line N: unknown degrees style 'd,m' (expected dms or dm)\""},
+        {"convert,\"d,m\"", "\"ERROR: line N: unknown degrees style 'd,m' (expected dms, dm or pos)\""},
     };
     for (const auto& q : quotedErrors) {
         const cli::LineResult bad = p.process(q[0]);
@@ -533,6 +533,63 @@ TEST(LineProcessor, LabelsAreCarriedThrough)
     const cli::LineResult labelled = csv.process("offset,m,0,5000,\"#mast, red\",lit");
     EXPECT_TRUE(labelled.text.ends_with(",\"#mast, red\",lit")) << labelled.text;
     (void)csvFromSydney;
+}
+
+// convert pos reads the rest of the line as the window reads a pasted position, and
+// gives what the window shows after that paste and Calculate: the same as the fields
+// typed in the style the paste chooses.
+TEST(LineProcessor, ConvertPosReadsAPositionAsThePasteDoes)
+{
+    struct Case {
+        std::string separator, line, typed;
+    };
+    const Case cases[] = {
+        {".", "convert pos 51°28'40\"N 0°0'5.31\"W", "convert dms 51 28 40 N 0 0 5.31 W"},
+        {".", "convert pos 51° 28′ 40″ N, 0° 0′ 5.31″ W", "convert dms 51 28 40 N 0 0 5.31 W"},
+        {".", "convert pos N51°28.6667' W000°00.0885'", "convert dm 51 28.6667 N 000 00.0885 W"},
+        {".", "convert pos 51 28.6667 N 0 0.0885 W #EGLL", "convert dm 51 28.6667 N 0 0.0885 W #EGLL"},
+        {".", "convert pos 51.4778, -0.0015", "convert dm 51.4778 0 N 0.0015 0 W"},
+        {".", "convert pos   51.4778°S   151.0015°E  ", "convert dm 51.4778 0 S 151.0015 0 E"},
+        {".", "convert\tpos\t51:28:40N\t0:0:5.31W", "convert dms 51 28 40 N 0 0 5.31 W"},
+        {",", "convert pos 51,4778 -0,0015", "convert dm 51,4778 0 N 0,0015 0 W"},
+        {",", "convert pos 51°28'40,5\"N 0°0'5,31\"W", "convert dms 51 28 40,5 N 0 0 5,31 W"},
+        // The paste's full stop becomes the regional separator.
+        {",", "convert pos 51.4778°N 0.0015°W", "convert dm 51,4778 0 N 0,0015 0 W"},
+    };
+    for (const Case& c : cases) {
+        cli::LineProcessor pasted({calc::NumberFormat{c.separator}, false}), typed({calc::NumberFormat{c.separator}, false});
+        const cli::LineResult r = pasted.process(c.line);
+        EXPECT_FALSE(r.failed) << c.line << "\n" << r.text;
+        EXPECT_EQ(r.text, typed.process(c.typed).text) << c.line;
+        // It is a conversion like any other: the reference and the letter for the
+        // offsets after it.
+        EXPECT_EQ(pasted.reference().latitude, typed.reference().latitude) << c.line;
+        EXPECT_EQ(pasted.reference().longitude, typed.reference().longitude) << c.line;
+        EXPECT_EQ(pasted.latHemisphere(), typed.latHemisphere()) << c.line;
+    }
+
+    // In CSV the position is the one cell after "pos"; as arguments, the rest joined.
+    cli::LineProcessor csv({calc::NumberFormat{}, true});
+    EXPECT_EQ(csv.process("convert,pos,\"51°28'40\"\"N, 0°0'5.31\"\"W\",,#EGLL").text, "185320.0000,1295994.6900,#EGLL");
+    EXPECT_EQ(csv.process("convert,pos,51.4778,-0.0015").text,
+              "\"ERROR: line 2: convert pos takes the position in one CSV cell, not 2\"");
+    const std::string_view arguments[] = {"convert", "pos", "51°28'40\"N", "0°0'5.31\"W"};
+    EXPECT_EQ(cli::LineProcessor().processFields(arguments).text, "185320.0000\t1295994.6900");
+
+    // What the paste refuses is an error naming the text; it fails as a conversion.
+    const std::string refused[] = {
+        "51°28'40\"N", "51 28 40 0 0 5.31", "N51°28'40\" 0°0'5.31\"W", "91°0'N 0°0'E", "51°60'N 0°0'E",
+        "51.4778 -0.0015 x", "-51°28'N 0°0'E",
+    };
+    for (const std::string& text : refused) {
+        cli::LineProcessor p;
+        const cli::LineResult r = p.process("convert pos " + text);
+        EXPECT_EQ(r.text, "ERROR: line 1: '" + text + "' is not a position the window's paste reads") << text;
+        EXPECT_TRUE(p.process("offset nm 0 1").failed) << text;
+    }
+    EXPECT_EQ(cli::LineProcessor().process("convert pos").text, "ERROR: line 1: convert pos needs a position after it");
+    EXPECT_EQ(cli::LineProcessor().process("convert pos #x").text,
+              "ERROR: line 1: convert pos needs a position after it\t#x");
 }
 
 // A header row is not read; the output's names the columns, and labels line up in

@@ -294,7 +294,7 @@ TEST(Program, HelpAndVersion)
     const Outcome help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"convert dms LATD LATM LATS LATH LOND LONM LONS LONH", "convert dm LATD LATM LATH LOND",
-                             "offset UNIT BEARING DISTANCE [LATH]", "--input-file", "--decimal-separator",
+                             "offset UNIT BEARING DISTANCE [LATH]", "convert pos TEXT...", "--input-file", "--decimal-separator",
                              "--csv", "--fail-fast", "zavcalc-cli convert dms 51", "zavcalc-cli convert dm 33",
                              "zavcalc-cli offset nm", "| zavcalc-cli"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
