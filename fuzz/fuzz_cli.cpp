@@ -15,10 +15,12 @@
 // other line (a line too long included) gives an ERROR line naming its line number.
 //
 // Fields and commands are recognised here by a separate, simpler reading of the rules
-// (a character-by-character CSV reader, plain loops for tabs and blanks).
+// (a character-by-character CSV reader, plain loops for tabs and blanks); a convert pos
+// line's position by the paste reader itself.
 #include "oracle.h"
 
 #include "batch.h"
+#include "pastedposition.h"
 #include "zavcalc/errors.h"
 #include "zavcalc/position.h"
 
@@ -166,11 +168,14 @@ struct Library {
 
     // The answer to a well-formed command; nothing for any other line. A convert line
     // of any kind that is not answered here fails, and so do the offsets after it.
-    std::optional<Expected> answer(const std::vector<std::string>& f, std::uint64_t line)
+    // `pasted` is the text of a convert pos line, when it has one.
+    std::optional<Expected> answer(const std::vector<std::string>& f, std::uint64_t line,
+                                   const std::optional<std::string>& pasted)
     {
         const std::size_t n = f.size();
         const bool dms = n == 10 && f[0] == "convert" && f[1] == "dms";
         const bool dm = n == 8 && f[0] == "convert" && f[1] == "dm";
+        const bool pos = n >= 3 && f[0] == "convert" && f[1] == "pos" && pasted;
         const bool offset = (n == 4 || n == 5) && f[0] == "offset" && (f[1] == "ft" || f[1] == "m" || f[1] == "nm");
         if (n > 0 && f[0] == "convert")
             failedConversion = line;
@@ -188,6 +193,20 @@ struct Library {
                 e.lonMinutes = f[k++];
                 if (dms) e.lonSeconds = f[k++];
                 e.lonHemisphere = f[k++];
+                const calc::PositionResult r = calc::ConvertPosition(e, reference, format);
+                latHemisphere = e.latHemisphere;
+                failedConversion = 0;
+                x.texts = {r.latitude, r.longitude};
+                return x;
+            }
+            if (pos) {
+                // The window's paste reader, then its Calculate.
+                const std::optional<PastedPosition> p = ReadPastedPosition(*pasted, format.decimalSeparator);
+                if (!p)
+                    return std::nullopt;
+                const calc::PositionEntry e{p->style,      p->latDegrees, p->latMinutes, p->latSeconds,
+                                            p->lonDegrees, p->lonMinutes, p->lonSeconds, p->latHemisphere,
+                                            p->lonHemisphere};
                 const calc::PositionResult r = calc::ConvertPosition(e, reference, format);
                 latHemisphere = e.latHemisphere;
                 failedConversion = 0;
@@ -367,7 +386,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(cells + pads == labelColumn || (got.find('"') != std::string_view::npos), got);
             }
         }
-        const auto expected = library.answer(command, number);
+        // convert pos: the rest of the line before the label, as written; in CSV the
+        // one cell after "pos".
+        std::optional<std::string> pasted;
+        if (command.size() >= 3 && command[0] == "convert" && command[1] == "pos") {
+            if (!csv) {
+                const std::size_t end = labelAt < fields->size() ? (*fields)[labelAt].at : line.size();
+                pasted = std::string(line.substr((*fields)[2].at, end - (*fields)[2].at));
+            } else if (command.size() == 3) {
+                pasted = command[2];
+            }
+        }
+        const auto expected = library.answer(command, number, pasted);
         if (expected && !expected->failed) {
             FUZZ_CHECK(got == joined(expected->texts, csv, delimiter), got);
             continue;

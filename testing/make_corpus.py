@@ -180,6 +180,13 @@ CLI_BATCHES = [
     (".", False, 0, False, "header\nconvert dm 1 0 N 2 0 E #a\noffset nm 0 1 #b\n", True),
     (".", False, 0, False, "convert dm 1 \x1b[31m N 2 0 E\noffset nm 0 1\noffset nm 1\x7f 1 #\x07bell\n"
                            "convert dm 1 0 N 2 0 E\noffset nm 3e12 1\noffset m 1,5 2\n"),
+    # Positions as people write them.
+    (".", False, 3, False, "convert pos 51\u00b028'40\"N 0\u00b00'5.31\"W #EGLL\noffset nm 90 1\n"
+                           "convert\tpos\tN51\u00b028.6667'\tW000\u00b000.0885'\n"
+                           "convert pos 51.4778, -0.0015\nconvert pos 91\u00b00'N 0\u00b00'E\noffset nm 0 1\n"
+                           "convert pos\nconvert pos #x\n"),
+    (",", True, 7, False, 'convert,pos,"51,4778 -0,0015",,#a\nconvert,pos,51\u00b028\u203240\u2033N 0\u00b00\u20325,31\u2033W\n'
+                          'convert,pos,51.4778,-0.0015\noffset,m,0,100\n'),
 ]
 
 
