@@ -426,6 +426,9 @@ TEST(LineProcessor, OffsetsAfterAFailedConversionFail)
     cli::LineProcessor p;
     p.process("convert");
     EXPECT_EQ(p.process("offset km 0 1").text, "ERROR: line 2: unknown unit 'km' (expected ft, m or nm)");
+    // A failed conversion on the very first line counts too.
+    EXPECT_EQ(p.process("offset nm 0 1").text,
+              "ERROR: line 3: the conversion on line 1 failed, so there is no reference for this offset");
     // Before any conversion the reference is 0, 0, and a single command has no past.
     cli::LineProcessor first;
     EXPECT_FALSE(first.process("offset nm 90 1").failed);
