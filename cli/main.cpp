@@ -11,6 +11,11 @@
 #include <vector>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
 #else
@@ -371,10 +376,42 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
 
 }  // namespace
 
+#ifdef _WIN32
+// The arguments in UTF-8, as the fields are read everywhere else: Windows hands main()
+// its arguments in the ANSI code page, where a degree sign of "convert pos" would not
+// be UTF-8. Empty if the wide command line cannot be had.
+std::vector<std::string> utf8Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return arguments;
+    for (int i = 0; i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+        if (size > 0)
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+        text.resize(text.size() - 1);  // the terminating NUL
+        arguments.push_back(std::move(text));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+#endif
+
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::string> arguments = utf8Arguments();
+    std::vector<char*> pointers;
+    if (static_cast<int>(arguments.size()) == argc) {
+        for (std::string& a : arguments)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        argv = pointers.data();
+    }
 #endif
     Options options;
     switch (parseOptions(argc, argv, options)) {
