@@ -318,6 +318,15 @@ else
   else
     fail "zavcalc-cli.exe with a German regional format prints '$regional', not '$chosen'"
   fi
+  # A position as written, degree signs given on the command line: the arguments reach
+  # the tool in UTF-8, not the ANSI code page.
+  pasted=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" convert pos "51°28'40\"N 0°0'5.31\"W" || true)
+  typed=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" convert dms 51 28 40 N 0 0 5.31 W || true)
+  if [ "$pasted" = "$typed" ] && [[ "$pasted" != *ERROR* ]]; then
+    ok "zavcalc-cli.exe reads a position with degree signs from its command line"
+  else
+    fail "zavcalc-cli.exe convert pos with degree signs prints '$pasted', not '$typed'"
+  fi
   # The read-me says --compare is not in this build.
   status=0
   windows LC_ALL=C.UTF-8 "$wine64" "$exe" --compare geodesic offset nm 90 1 N >/dev/null || status=$?
