@@ -6,6 +6,7 @@
 #include "zavcalc/errors.h"
 #include "generated_cases.h"
 #include "known_answers.h"
+#include "pastedposition.h"
 #include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -404,8 +406,8 @@ TEST(Program, GeneratedCorpusGivesTheLibrarysTexts)
 
 // A scenery file as a spreadsheet exports it (a byte-order mark, CRLF, a header row,
 // ';' and a decimal comma, padding, labels, a comment row, a row of empty cells, a
-// conversion that fails on its separator and the offsets after it) gives the expected
-// output line for line.
+// conversion that fails on its separator and the offsets after it, a position copied
+// from a chart) gives the expected output line for line.
 TEST(Program, SceneryExportFromASpreadsheet)
 {
     const std::string input = readFile(ZAVCALC_CLI_FIXTURES "/scenery.csv");
@@ -449,6 +451,14 @@ TEST(Program, SceneryExportFromASpreadsheet)
                 calc::PositionEntry e;
                 e.latDegrees = f[2], e.latMinutes = f[3], e.latHemisphere = f[4];
                 e.lonDegrees = f[5], e.lonMinutes = f[6], e.lonHemisphere = f[7];
+                if (f[1] == "pos") {
+                    // As the window's paste reads it.
+                    const std::optional<PastedPosition> pasted = ReadPastedPosition(f[2], ",");
+                    ASSERT_TRUE(pasted) << in[i];
+                    e = {pasted->style,      pasted->latDegrees, pasted->latMinutes, pasted->latSeconds,
+                         pasted->lonDegrees, pasted->lonMinutes, pasted->lonSeconds, pasted->latHemisphere,
+                         pasted->lonHemisphere};
+                }
                 const calc::PositionResult p = calc::ConvertPosition(e, ref, comma);
                 latHemisphere = e.latHemisphere;
                 texts = {p.latitude, p.longitude};
@@ -472,7 +482,7 @@ TEST(Program, SceneryExportFromASpreadsheet)
             EXPECT_TRUE(out[i].starts_with("ERROR: line " + std::to_string(i + 1) + ", ")) << out[i];
         }
     }
-    EXPECT_GE(results, 8);
+    EXPECT_GE(results, 10);
 }
 
 // --line-buffered answers each line as soon as it is read, on a pipe.
