@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -321,6 +322,147 @@ TEST(Program, HelpAndVersion)
     EXPECT_GE(options, 10);
     for (const char* option : {"--delimiter", "--header", "--compare", "--line-buffered"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// The examples of the manual page and of the README, run: "$ cat FILE" and the lines
+// after it make FILE; "$ zavcalc-cli ARGUMENTS [< FILE]" must print the lines after it.
+// (Examples through a pipe are left out; their commands are the same.)
+struct Example {
+    std::vector<std::string> arguments;
+    std::string input, output;
+    std::string inputFile;  // the text of the file --input-file names
+};
+
+// Where an example block ends.
+const std::string kEndOfBlock = "\x01";
+
+std::vector<std::string> shellWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ') {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '\'') {
+            const std::size_t end = line.find('\'', i + 1);
+            word += line.substr(i + 1, end - i - 1);
+            i = end;
+            inWord = true;
+        } else if (c == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size())
+                    ++i;
+                word += line[i];
+            }
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+std::vector<Example> examplesIn(const std::vector<std::string>& lines)
+{
+    std::vector<Example> examples;
+    std::map<std::string, std::string> files;
+    std::string* collecting = nullptr;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (line == kEndOfBlock) {
+            collecting = nullptr;
+            continue;
+        }
+        if (line.rfind("$ ", 0) != 0) {
+            if (collecting)
+                *collecting += line + "\n";
+            continue;
+        }
+        collecting = nullptr;
+        while (line.size() > 2 && line.compare(line.size() - 2, 2, " \\") == 0 && i + 1 < lines.size()) {
+            const std::string& next = lines[++i];
+            line = line.substr(0, line.size() - 1) + next.substr(next.find_first_not_of(' '));
+        }
+        std::vector<std::string> words = shellWords(line.substr(2));
+        if (words.size() == 2 && words[0] == "cat") {
+            collecting = &files[words[1]];
+            collecting->clear();
+        } else if (!words.empty() && words[0] == "zavcalc-cli" && line.find('|') == std::string::npos) {
+            Example e;
+            for (std::size_t w = 1; w < words.size(); ++w) {
+                if (words[w] == "<" && w + 1 < words.size()) {
+                    e.input = files[words[++w]];
+                } else {
+                    if (words[w] == "--input-file" && w + 1 < words.size())
+                        e.inputFile = files[words[w + 1]];
+                    e.arguments.push_back(words[w]);
+                }
+            }
+            examples.push_back(std::move(e));
+            collecting = &examples.back().output;
+        }
+    }
+    return examples;
+}
+
+TEST(Program, ExamplesOfTheManualPageAndTheReadmeAreWhatItPrints)
+{
+    // The manual page's example blocks, roff escapes read.
+    std::vector<std::string> page, readme;
+    {
+        std::string text = readFile(ZAVCALC_CLI_MANUAL);
+        bool inBlock = false;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t nl = text.find('\n', start);
+            std::string line = text.substr(start, nl - start);
+            start = nl + 1;
+            if (line == ".nf" || line == ".fi") {
+                inBlock = line == ".nf";
+                page.push_back(kEndOfBlock);
+                continue;
+            }
+            if (!inBlock)
+                continue;
+            for (const auto& [roff, plain] : {std::pair<std::string, std::string>{"\\-", "-"}, {"\\*(Dg", "\xC2\xB0"},
+                                              {"\\en", "\\n"}, {"\\e", "\\"}})
+                for (std::size_t at; (at = line.find(roff)) != std::string::npos;)
+                    line.replace(at, roff.size(), plain);
+            page.push_back(line);
+        }
+        text = readFile(ZAVCALC_README);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t nl = text.find('\n', start);
+            const std::string line = text.substr(start, nl - start);
+            start = nl + 1;
+            readme.push_back(line.rfind("```", 0) == 0 ? kEndOfBlock : line);
+        }
+    }
+    int run = 0;
+    for (const auto* lines : {&page, &readme}) {
+        for (Example e : examplesIn(*lines)) {
+            std::string shown = "zavcalc-cli";
+            for (std::size_t w = 0; w < e.arguments.size(); ++w) {
+                shown += " " + e.arguments[w];
+                if (e.arguments[w] == "--input-file" && w + 1 < e.arguments.size()) {
+                    const std::string path = scratch(std::to_string(run) + "_" + e.arguments[w + 1]);
+                    writeFile(path, e.inputFile);
+                    e.arguments[w + 1] = path;
+                }
+            }
+            const Outcome r = runCli(e.arguments, e.input);
+            EXPECT_EQ(r.out, e.output) << shown;
+            ++run;
+        }
+    }
+    EXPECT_GE(run, 8);
 }
 
 // Every case of the table of known answers in one batch run.
