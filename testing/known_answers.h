@@ -60,7 +60,7 @@ inline std::vector<Case> load(const std::string& path)
             throw std::runtime_error(path + ":" + std::to_string(number) + ": no \"=>\"");
         c.expected.assign(fields.begin() + static_cast<std::ptrdiff_t>(i) + 1, fields.end());
         const bool shapeOk =
-            (c.isConvert() && c.command.size() == (c.command[1] == "dms" ? 10u : 8u) &&
+            (c.isConvert() && c.command.size() >= 2 && c.command.size() == (c.command[1] == "dms" ? 10u : 8u) &&
              (c.expectsError() || c.expected.size() == 2)) ||
             (c.isOffset() && c.command.size() == 5 && (c.expectsError() || c.expected.size() == 10));
         if (!shapeOk)

@@ -18,6 +18,7 @@
 // P answers with the 20 hex digits of the parsed extended value.
 // Extended values in hex: sign and exponent (4 digits), then the 64-bit significand
 // with its explicit integer bit (16 digits).
+#include "known_answers.h"
 #include "zavcalc/errors.h"
 #include "numtext.h"
 #include "rounding.h"
@@ -37,20 +38,6 @@
 #endif
 
 namespace {
-
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t tab = line.find('\t', start);
-        if (tab == std::string::npos) {
-            out.push_back(line.substr(start));
-            return out;
-        }
-        out.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -205,7 +192,7 @@ int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::cout << handle(splitTabs(line)) << '\n';
+        std::cout << handle(known_answers::splitTabs(line)) << '\n';
     }
     return 0;
 }
