@@ -199,7 +199,7 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     return out;
 }
 
-ReferencePosition& sharedReference()
+ReferencePosition& SharedReference()
 {
     static ReferencePosition reference;
     return reference;
