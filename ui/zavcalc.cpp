@@ -586,7 +586,7 @@ void TForm1::CalcllbtnClick()
 
     // Nothing is shown unless the whole conversion succeeds.
     const calc::PositionResult result =
-        calc::ConvertPosition(entry, calc::SharedReference(), SystemNumberFormat());
+        calc::ConvertPosition(entry, calc::sharedReference(), SystemNumberFormat());
     ShowResult(ui.zavlat1, result.latitude);
     ShowResult(ui.zavlon1, result.longitude);
 }
@@ -605,7 +605,7 @@ void TForm1::offcalc_btnClick()
     entry.latHemisphere = ui.Lat_pickBox->currentText().toStdString();
 
     const calc::OffsetResult result =
-        calc::OffsetPosition(entry, calc::SharedReference(), SystemNumberFormat());
+        calc::OffsetPosition(entry, calc::sharedReference(), SystemNumberFormat());
     ShowResult(ui.zav_off_lat, result.latitude);
     ShowResult(ui.zav_off_long, result.longitude);
     ShowResult(ui.GoutLatd, result.latDegrees);

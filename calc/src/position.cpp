@@ -199,7 +199,7 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     return out;
 }
 
-ReferencePosition& SharedReference()
+ReferencePosition& sharedReference()
 {
     static ReferencePosition reference;
     return reference;

@@ -303,9 +303,9 @@ TEST(OffsetPosition, AcceptsTheRegionalSeparator)
 
 TEST(SharedReference, StartsAtZeroAndIsOneInstance)
 {
-    EXPECT_EQ(SharedReference().latitude, 0.0);
-    EXPECT_EQ(SharedReference().longitude, 0.0);
-    EXPECT_EQ(&SharedReference(), &SharedReference());
+    EXPECT_EQ(sharedReference().latitude, 0.0);
+    EXPECT_EQ(sharedReference().longitude, 0.0);
+    EXPECT_EQ(&sharedReference(), &sharedReference());
 }
 
 }  // namespace

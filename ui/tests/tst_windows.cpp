@@ -133,8 +133,8 @@ private:
                                                     b->isChecked() ? "checked" : "unchecked",
                                                     b->isDown() ? "down" : "up");
         lines << QStringLiteral("reference %1 %2")
-                     .arg(calc::SharedReference().latitude, 0, 'g', 17)
-                     .arg(calc::SharedReference().longitude, 0, 'g', 17);
+                     .arg(calc::sharedReference().latitude, 0, 'g', 17)
+                     .arg(calc::sharedReference().longitude, 0, 'g', 17);
         lines.sort();
         return lines;
     }
@@ -143,7 +143,7 @@ private slots:
     void init()
     {
         unexpected_ = std::make_unique<UnexpectedModalGuard>();
-        calc::SharedReference() = {};
+        calc::sharedReference() = {};
         form_ = std::make_unique<TForm1>();
         about_ = std::make_unique<TAboutBox>();
         form_->show();
@@ -379,7 +379,7 @@ private slots:
         typeAll({"off_brg=0", "off_dist=1"});
         click("offcalc_btn");
         QCOMPARE(text("GoutLatns"), QStringLiteral("S"));
-        const calc::ReferencePosition reference = calc::SharedReference();
+        const calc::ReferencePosition reference = calc::sharedReference();
 
         click("ddmmss");
         QVERIFY(control<QRadioButton>("ddmmss")->isChecked());
@@ -394,8 +394,8 @@ private slots:
         QCOMPARE(texts(kOffsetResultFields), (QStringList(8, QString()) << "S" << "E"));
         QCOMPARE(control<QComboBox>("Lat_pickBox")->currentText(), QStringLiteral("S"));
         QVERIFY(control<QRadioButton>("Miles_btn")->isChecked());
-        QCOMPARE(calc::SharedReference().latitude, reference.latitude);
-        QCOMPARE(calc::SharedReference().longitude, reference.longitude);
+        QCOMPARE(calc::sharedReference().latitude, reference.latitude);
+        QCOMPARE(calc::sharedReference().longitude, reference.longitude);
 
         click("ddmmmm");
         for (const QString& name : kMinutesFields)
@@ -424,7 +424,7 @@ private slots:
         click("offcalc_btn");
         const QStringList offsetBefore = texts(kOffsetResultFields);
         pick("Lat_pickBox", "S");
-        const calc::ReferencePosition reference = calc::SharedReference();
+        const calc::ReferencePosition reference = calc::sharedReference();
 
         click("Reset_btn");
         QVERIFY(control<QRadioButton>("ddmmss")->isChecked());
@@ -441,8 +441,8 @@ private slots:
         QCOMPARE(texts(kOffsetResultFields), (QStringList(8, QString()) << "N" << "E"));
         QCOMPARE(control<QComboBox>("Lat_pickBox")->currentText(), QStringLiteral("S"));
         QCOMPARE(control<QComboBox>("Lon_pickBox")->currentText(), QStringLiteral("W"));
-        QCOMPARE(calc::SharedReference().latitude, reference.latitude);
-        QCOMPARE(calc::SharedReference().longitude, reference.longitude);
+        QCOMPARE(calc::sharedReference().latitude, reference.latitude);
+        QCOMPARE(calc::sharedReference().longitude, reference.longitude);
 
         // The offset still starts from the position converted before the reset.
         pick("Lat_pickBox", "N");

@@ -80,6 +80,6 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
 
 // The reference position the window works with: one for the whole run, 0 and 0 at
 // start. Only the user-interface thread touches it.
-ReferencePosition& SharedReference();
+ReferencePosition& sharedReference();
 
 }  // namespace calc
