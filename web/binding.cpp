@@ -1,0 +1,106 @@
+// The page's way into calc: the two calculations (and the rules the page shares with
+// the window) for JavaScript, through embind. Texts cross as UTF-8 strings. A
+// calculation answers {texts: [...]} or {error: "<the error box's text>"}, so the page
+// shows exactly what the window would. The reference position is calc's shared one:
+// one per page, as one per window.
+#include "errors.h"
+#include "position.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <exception>
+#include <initializer_list>
+#include <string>
+
+using emscripten::val;
+
+namespace {
+
+val Texts(std::initializer_list<const std::string*> texts)
+{
+    val list = val::array();
+    for (const std::string* text : texts)
+        list.call<void>("push", *text);
+    val answer = val::object();
+    answer.set("texts", list);
+    return answer;
+}
+
+val Failure(const std::string& boxText)
+{
+    val answer = val::object();
+    answer.set("error", boxText);
+    return answer;
+}
+
+// Every error a calculation raises, as the window's error box words it.
+template <typename Calculation>
+val Answer(Calculation calculation)
+{
+    try {
+        return calculation();
+    } catch (const calc::Exception& error) {
+        return Failure(calc::ErrorBoxText(error.message()));
+    } catch (const std::exception& error) {
+        return Failure(calc::ErrorBoxText(error.what()));
+    } catch (...) {
+        return Failure("Unknown exception");
+    }
+}
+
+val ConvertPosition(bool seconds, std::string latDegrees, std::string latMinutes, std::string latSeconds,
+                    std::string latHemisphere, std::string lonDegrees, std::string lonMinutes,
+                    std::string lonSeconds, std::string lonHemisphere, std::string separator)
+{
+    return Answer([&] {
+        calc::PositionEntry entry;
+        entry.style = seconds ? calc::DegreesStyle::ddmmss : calc::DegreesStyle::ddmmmm;
+        entry.latDegrees = std::move(latDegrees);
+        entry.latMinutes = std::move(latMinutes);
+        entry.latSeconds = std::move(latSeconds);
+        entry.latHemisphere = std::move(latHemisphere);
+        entry.lonDegrees = std::move(lonDegrees);
+        entry.lonMinutes = std::move(lonMinutes);
+        entry.lonSeconds = std::move(lonSeconds);
+        entry.lonHemisphere = std::move(lonHemisphere);
+        const calc::PositionResult r =
+            calc::ConvertPosition(entry, calc::sharedReference(), calc::NumberFormat{std::move(separator)});
+        return Texts({&r.latitude, &r.longitude});
+    });
+}
+
+// unit: 0 none selected, 1 feet, 2 metres, 3 nautical miles.
+val OffsetPosition(int unit, std::string bearing, std::string distance, std::string latHemisphere,
+                   std::string separator)
+{
+    return Answer([&] {
+        calc::OffsetEntry entry;
+        entry.bearing = std::move(bearing);
+        entry.distance = std::move(distance);
+        entry.unit = unit == 1   ? calc::DistanceStyle::feet
+                     : unit == 2 ? calc::DistanceStyle::metres
+                     : unit == 3 ? calc::DistanceStyle::nauticalMiles
+                                 : calc::DistanceStyle::none;
+        entry.latHemisphere = std::move(latHemisphere);
+        const calc::OffsetResult r =
+            calc::OffsetPosition(entry, calc::sharedReference(), calc::NumberFormat{std::move(separator)});
+        return Texts({&r.latitude, &r.longitude, &r.latDegrees, &r.latMinutes, &r.latSeconds,
+                      &r.lonDegrees, &r.lonMinutes, &r.lonSeconds, &r.latLetter, &r.lonLetter});
+    });
+}
+
+// Back to the start of a run: 0, 0.
+void ResetReference()
+{
+    calc::sharedReference() = calc::ReferencePosition{};
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(zavcalc)
+{
+    emscripten::function("convertPosition", &ConvertPosition);
+    emscripten::function("offsetPosition", &OffsetPosition);
+    emscripten::function("resetReference", &ResetReference);
+}
