@@ -29,10 +29,12 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-status=0
-total=0
-summary=()
-for t in $targets; do
+# Targets run side by side, one per core (FUZZ_JOBS to change): each gets the full
+# time on a core of its own, and the run takes a fraction of the time.
+jobs_max=${FUZZ_JOBS:-$(nproc)}
+
+run_target() {
+  local t=$1 log result execs start
   mkdir -p "$work/$t" "$build/findings/$t"
   cp "$root/fuzz/corpus/$t/"* "$work/$t/"
   log=${FUZZ_LOGS:-$build}/fuzz_$t.log
@@ -45,20 +47,36 @@ for t in $targets; do
     result=ok
   else
     result="FOUND (exit $?)"
-    status=1
     grep -E 'ERROR|PROPERTY FAILED|runtime error|detail:|Test unit written' "$log" | head -20 || true
   fi
   if [ -n "${FUZZ_KEEP:-}" ]; then
     mkdir -p "$FUZZ_KEEP/$t" && cp "$work/$t/"* "$FUZZ_KEEP/$t/"
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  execs=${execs:-0}
-  total=$((total + execs))
-  line="fuzz_$t: $execs executions in $(( $(date +%s) - start ))s, corpus $(ls "$work/$t" | wc -l) inputs: $result"
-  echo "$line"
-  summary+=("$line")
-done
+  echo "${execs:-0}" >"$work/$t.execs"
+  echo "fuzz_$t: ${execs:-0} executions in $(( $(date +%s) - start ))s, corpus $(ls "$work/$t" | wc -l) inputs: $result" |
+    tee "$work/$t.summary"
+  [ "$result" = ok ]
+}
 
+for t in $targets; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  run_target "$t" &
+done
+wait
+
+status=0
+total=0
 echo "== fuzz summary"
-printf '%s\n' "${summary[@]}" "total: $total executions"
+for t in $targets; do
+  if [ -f "$work/$t.summary" ]; then
+    cat "$work/$t.summary"
+    grep -q ': ok$' "$work/$t.summary" || status=1
+    total=$((total + $(cat "$work/$t.execs")))
+  else
+    echo "fuzz_$t: did not run"
+    status=1
+  fi
+done
+echo "total: $total executions"
 exit $status

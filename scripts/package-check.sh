@@ -141,6 +141,8 @@ done
 [ $missing -eq 1 ] || ok "the package holds all ${#expected[@]} files expected"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$doc/copyright" || fail "copyright is not in Debian's machine-readable format"
+# The project is MIT-licensed: the copyright file and the metainfo say so.
+grep -qx 'License: MIT' "$doc/copyright" || fail "copyright does not name the MIT licence"
 
 # --- desktop entry and metainfo
 id=io.github.zavcalc.ZavCalc
@@ -164,6 +166,7 @@ desktop_key() { sed -n "s/^$1=//p" "$desktop"; }
 [ -x "$tree/usr/bin/$(desktop_key Exec | cut -d' ' -f1)" ] ||
   fail "the desktop entry runs '$(desktop_key Exec)', which the package has not in /usr/bin"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the metainfo's licence is not MIT"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $id.desktop"
 for element in summary description content_rating; do
