@@ -17,6 +17,7 @@ import hashlib
 import html
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -129,15 +130,17 @@ def attrs(**values):
     return (" " + " ".join(out)) if out else ""
 
 
-def label_html(w):
+def label_html(w, prefix=""):
     text = w.string("text", "")
     buddy = w.string("buddy")
+    wid = prefix + w.name
+    buddy = prefix + buddy if buddy else buddy
     fmt = w.enum("textFormat")
     size = {"Label16": 19, "Label9": 13}.get(w.name)
     style = box(w) + (f";font-size:{size}px" if size else "")
     cls = "label wrap" if w.flag("wordWrap") else "label"
     if w.props.get("pixmap") is not None:
-        return (f'<img id="{w.name}" class="picture" src="about.png"'
+        return (f'<img id="{wid}" class="picture" src="about.png"'
                 f'{attrs(alt=w.string("accessibleName", ""))} style="{box(w)}">')
     if fmt == "Qt::RichText":
         # Our own design file: its markup is the label's content. The link gets the
@@ -146,12 +149,12 @@ def label_html(w):
         name = w.string("accessibleName")
         if name:
             content = content.replace("<a ", f'<a aria-label="{esc(name)}" ', 1)
-        return f'<span id="{w.name}" class="{cls}" style="{style}">{content}</span>'
-    if w.name == "Label16":
-        return f'<h1 id="{w.name}" class="{cls}" style="{style}">{esc(text)}</h1>'
+        return f'<span id="{wid}" class="{cls}" style="{style}">{content}</span>'
+    if wid == "Label16":
+        return f'<h1 id="{wid}" class="{cls}" style="{style}">{esc(text)}</h1>'
     if buddy:
-        return f'<label id="{w.name}" for="{buddy}" class="{cls}" style="{style}">{esc(text)}</label>'
-    return f'<span id="{w.name}" class="{cls}" style="{style}">{esc(text)}</span>'
+        return f'<label id="{wid}" for="{buddy}" class="{cls}" style="{style}">{esc(text)}</label>'
+    return f'<span id="{wid}" class="{cls}" style="{style}">{esc(text)}</span>'
 
 
 def edit_html(w, in_tab_order):
@@ -177,10 +180,10 @@ def combo_html(w):
             f'{attrs(aria_label=w.string("accessibleName"))}>{items}</ul></div>')
 
 
-def button_html(w, extra=""):
+def button_html(w, extra="", prefix=""):
     plain, marked, _ = mnemonic(w.string("text", ""))
     name = w.string("accessibleName")
-    return (f'<button type="button" id="{w.name}" class="push"'
+    return (f'<button type="button" id="{prefix}{w.name}" class="push"'
             f'{attrs(aria_label=name if name and name != plain else None)}{extra}'
             f' style="{box(w)}">{marked}</button>')
 
@@ -275,18 +278,23 @@ def dialog_frame(dialog_id, caption, width, height, content, extra=""):
             f'{content}</div></dialog>')
 
 
+# The About box's controls share names with the main window's (Label1 to Label5): in
+# the one page their ids carry the box's name in front, "AboutBox-Label1".
+ABOUT_PREFIX = "AboutBox-"
+
+
 def about_box(path):
     top, tabstops, _ = load(path)
     _, _, w, h = top.rect()
 
     def render(widget):
         if widget.cls == "QFrame":
-            return (f'<div id="{widget.name}" class="panel" style="{box(widget)}">'
+            return (f'<div id="{ABOUT_PREFIX}{widget.name}" class="panel" style="{box(widget)}">'
                     + "".join(render(c) for c in widget.children) + "</div>")
         if widget.cls == "QLabel":
-            return label_html(widget)
+            return label_html(widget, ABOUT_PREFIX)
         if widget.cls == "QPushButton":
-            return button_html(widget, ' data-default="true"' if widget.flag("default") else "")
+            return button_html(widget, ' data-default="true"' if widget.flag("default") else "", ABOUT_PREFIX)
         sys.exit(f"{path}: no page control for {widget.cls} {widget.name}")
 
     # Tab order: the design lists the stops; everything else takes no focus.
@@ -393,6 +401,10 @@ def main():
     title, window = main_window(os.path.join(ui, "zavcalc.ui"))
     page = PAGE.format(title=esc(title), window=window,
                        about=about_box(os.path.join(ui, "Zavcalc_about.ui")), error=error_box())
+    ids = re.findall(r' id="([^"]+)"', page)
+    doubled = sorted({i for i in ids if ids.count(i) > 1})
+    if doubled:
+        sys.exit(f"generate.py: ids used twice in the page: {', '.join(doubled)}")
     with open(os.path.join(args.out, "index.html"), "w", encoding="utf-8") as out:
         out.write(page)
 

@@ -207,7 +207,7 @@
     returnFocusTo = document.activeElement;
     closeMenus();
     $('TAboutBox').showModal();
-    $('OKButton').focus();
+    $('AboutBox-OKButton').focus();
   }
 
   // ---- menus ---------------------------------------------------------------
@@ -239,6 +239,8 @@
   }
 
   function wireMenus(actions) {
+    // A click on the menus leaves the focus where it was, as in the window.
+    document.querySelector('.menubar').addEventListener('pointerdown', (event) => event.preventDefault());
     for (const title of menuTitles()) {
       title.addEventListener('click', () => {
         if (title.getAttribute('aria-expanded') === 'true') closeMenus(true);
@@ -548,7 +550,7 @@
     wirePicker($('Lat_pickBox'));
     wirePicker($('Lon_pickBox'));
     wireDialog($('ErrorBox'), $('ErrorOK'));
-    wireDialog($('TAboutBox'), $('OKButton'));
+    wireDialog($('TAboutBox'), $('AboutBox-OKButton'));
     $('ErrorBox').addEventListener('keydown', (event) => {
       // Ctrl+C copies the message whole, even when the box shows it shortened.
       if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'c') {
