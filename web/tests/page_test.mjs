@@ -135,6 +135,11 @@ const CONVERT_RESULTS = ['zavlat1', 'zavlon1'];
 const OFFSET_RESULTS = ['zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLatm', 'GoutLats', 'GoutLatns',
   'GoutLond', 'GoutLonm', 'GoutLons', 'GoutLonew'];
 
+const ENTRY_FIELDS = ['latd1', 'latm1', 'lats', 'lond1', 'lonm1', 'lons', 'latd2', 'latm2', 'lond2', 'lonm2',
+  'off_brg', 'off_dist'];
+const CLEARED_RESULTS = ['zavlat1', 'zavlon1', 'zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLatm', 'GoutLats',
+  'GoutLond', 'GoutLonm', 'GoutLons'];
+
 // One known answer's command, entered as a user would, and the texts shown after it.
 async function enter(page, command) {
   if (command[0] === 'convert') {
@@ -221,15 +226,17 @@ async function checkResetKeepsReference(page) {
   const letters = await values(page, ['GoutLatns', 'GoutLonew']);
 
   await page.click('#Reset_btn');
-  equal(await values(page, ['latd1', 'latm1', 'lats', 'off_brg', 'off_dist', 'zavlat1', 'zav_off_lat', 'GoutLatd']),
-    ['0', '0', '0', '0', '0', '', '', ''], 'Reset: entries 0, results empty');
+  equal(await values(page, ENTRY_FIELDS), ENTRY_FIELDS.map(() => '0'), 'Reset: every entry field 0');
+  equal(await values(page, CLEARED_RESULTS), CLEARED_RESULTS.map(() => ''), 'Reset: every result but the letters empty');
   equal(await values(page, ['GoutLatns', 'GoutLonew']), letters, 'Reset keeps the two letter fields');
   equal(await page.$eval('#ddmmss', (e) => e.checked), true, 'Reset keeps the style');
   await enter(page, ['offset', 'nm', '90', '1', 'N']);
   equal(await values(page, OFFSET_RESULTS), after, 'the offset after Reset starts from the same reference');
 
+  await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
   await page.click('#ddmmmm');
-  equal(await values(page, ['latd2', 'zavlat1', 'zav_off_lat']), ['0', '', ''], 'a style change resets the fields');
+  equal(await values(page, ENTRY_FIELDS), ENTRY_FIELDS.map(() => '0'), 'a style change: every entry field 0');
+  equal(await values(page, CLEARED_RESULTS), CLEARED_RESULTS.map(() => ''), 'a style change: results empty');
   equal(await page.$eval('#latd1', (e) => e.disabled), true, 'DD MM.MM greys the DD MM SS fields');
   await enter(page, ['offset', 'nm', '90', '1', 'N']);
   equal(await values(page, OFFSET_RESULTS), after, 'the offset after a style change starts from the same reference');
