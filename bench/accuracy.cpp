@@ -13,7 +13,7 @@
 // With --check, a small grid and sanity checks for the test suite.
 
 #include "numtext.h"
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/Rhumb.hpp>

@@ -15,7 +15,7 @@
 
 #include "batch.h"
 #include "numtext.h"
-#include "position.h"
+#include "zavcalc/position.h"
 #include "trig.h"
 #include "workload.h"
 

@@ -2,7 +2,7 @@
 // each with the same position written the way GeographicLib reads it.
 #pragma once
 
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "batch.h"
 
-#include "errors.h"
+#include "zavcalc/errors.h"
 
 #include <cstring>
 #include <exception>

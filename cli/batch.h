@@ -21,8 +21,8 @@
 // with '#' come out unchanged.
 #pragma once
 
-#include "numtext.h"
-#include "position.h"
+#include "zavcalc/numberformat.h"
+#include "zavcalc/position.h"
 
 #include <cstddef>
 #include <deque>

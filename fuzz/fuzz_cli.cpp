@@ -15,8 +15,8 @@
 #include "oracle.h"
 
 #include "batch.h"
-#include "errors.h"
-#include "position.h"
+#include "zavcalc/errors.h"
+#include "zavcalc/position.h"
 
 #include <optional>
 

@@ -14,7 +14,7 @@
 #include "oracle.h"
 
 #include "fpflags.h"
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <cfenv>
 #include <cstring>

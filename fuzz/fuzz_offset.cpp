@@ -16,7 +16,7 @@
 #include "oracle.h"
 
 #include "fpflags.h"
-#include "position.h"
+#include "zavcalc/position.h"
 #include "trig.h"
 
 #include <cfenv>

@@ -7,7 +7,7 @@
 // on the same platforms) with integer arithmetic.
 #pragma once
 
-#include "errors.h"
+#include "zavcalc/errors.h"
 #include "exact_reference.h"
 #include "numtext.h"
 

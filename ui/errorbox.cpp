@@ -1,6 +1,6 @@
 #include "errorbox.h"
 
-#include "errors.h"
+#include "zavcalc/errors.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -76,7 +76,7 @@
 //             "090 1.5 km", "-90 1 nm"
 #pragma once
 
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <QString>
 

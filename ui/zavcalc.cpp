@@ -5,7 +5,7 @@
 #include "formstyle.h"
 #include "pastedposition.h"
 
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "zavcalc/errors.h"
 #include "numtext.h"
 
 #include <gtest/gtest.h>

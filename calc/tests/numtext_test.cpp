@@ -1,5 +1,5 @@
 #include "decimal18.h"
-#include "errors.h"
+#include "zavcalc/errors.h"
 #include "exact_reference.h"
 #include "numtext.h"
 

@@ -1,6 +1,7 @@
-#include "errors.h"
+#include "extended.h"
+#include "zavcalc/errors.h"
 #include "known_answers.h"
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The line processor against the library and the table of known answers.
 #include "batch.h"
 
-#include "errors.h"
+#include "zavcalc/errors.h"
 #include "known_answers.h"
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
 

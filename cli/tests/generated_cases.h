@@ -9,8 +9,8 @@
 // must, so that the tool can be held against the library text for text.
 #pragma once
 
-#include "errors.h"
-#include "position.h"
+#include "zavcalc/errors.h"
+#include "zavcalc/position.h"
 
 #include <random>
 #include <string>

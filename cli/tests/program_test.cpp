@@ -3,7 +3,7 @@
 //
 // The program is started through the shell (std::system) with its input and output
 // in files, so that any bytes can go in and come out.
-#include "errors.h"
+#include "zavcalc/errors.h"
 #include "generated_cases.h"
 #include "known_answers.h"
 

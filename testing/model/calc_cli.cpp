@@ -18,8 +18,9 @@
 // P answers with the 20 hex digits of the parsed extended value.
 // Extended values in hex: sign and exponent (4 digits), then the 64-bit significand
 // with its explicit integer bit (16 digits).
-#include "errors.h"
-#include "position.h"
+#include "zavcalc/errors.h"
+#include "numtext.h"
+#include "zavcalc/position.h"
 
 #include <bit>
 #include <cstdint>

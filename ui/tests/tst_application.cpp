@@ -5,7 +5,7 @@
 #include "modalwatch.h"
 #include "zavcalc.h"
 
-#include "errors.h"
+#include "zavcalc/errors.h"
 
 #include <QClipboard>
 #include <QFileInfo>

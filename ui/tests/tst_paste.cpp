@@ -7,7 +7,7 @@
 #include "modalwatch.h"
 #include "zavcalc.h"
 
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <QAccessible>
 #include <QClipboard>

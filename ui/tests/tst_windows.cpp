@@ -9,7 +9,7 @@
 #include "batch.h"
 #include "generated_cases.h"
 #include "known_answers.h"
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include <QComboBox>
 #include <QFontInfo>

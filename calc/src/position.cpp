@@ -1,6 +1,7 @@
-#include "position.h"
+#include "zavcalc/position.h"
 
 #include "fpflags.h"
+#include "numtext.h"
 #include "trig.h"
 
 #include <cmath>

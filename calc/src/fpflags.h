@@ -12,7 +12,7 @@
 // (extended.h), which are empty where the native type is used.
 #pragma once
 
-#include "errors.h"
+#include "zavcalc/errors.h"
 #include "extended.h"
 
 #include <cfenv>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "extended.h"
+#include "zavcalc/numberformat.h"
 
 #include <cstdint>
 #include <limits>
@@ -18,13 +19,6 @@ namespace calc {
 // software (extended.h).
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
               "calc needs IEEE single and double");
-
-struct NumberFormat {
-    // The user's regional decimal separator, UTF-8, possibly more than one byte.
-    // It must be non-empty and must not start with a digit, a sign, 'E', 'e' or a
-    // blank; an empty separator simply means no fraction can be typed.
-    std::string decimalSeparator = ".";
-};
 
 // ParseNumber: a field's text to an extended-precision value.
 //

@@ -3,12 +3,12 @@
 // Both take the texts exactly as typed and return the texts to show. The arithmetic
 // is exact to the last digit: typed degrees/minutes/seconds and the offset
 // decomposition are single precision, stored results are double, and every
-// intermediate expression is evaluated in x87 extended precision (calc::Extended,
-// extended.h: the hardware's or our software type, the same bits), each rounding at
-// the step that names it. Do not "simplify" an expression here without checking the
+// intermediate expression is evaluated in x87 extended precision (the hardware's or
+// our software type inside the library, the same bits), each rounding at the step
+// that names it. Do not "simplify" an expression here without checking the
 // known answers (testing/known_answers.tsv) and the model cross-check.
 //
-// Errors (all derived from calc::Exception, see errors.h):
+// Errors (all derived from calc::Exception, see zavcalc/errors.h):
 //   EConvertError  a field is not a number; the first such field in reading order.
 //   EOverflow      a typed value does not fit the width it is stored in (single for
 //                  position entries, double for distance and bearing), or a result
@@ -18,7 +18,7 @@
 // When a call throws, the reference position is left exactly as it was.
 #pragma once
 
-#include "numtext.h"
+#include "zavcalc/numberformat.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "bigint.h"
 #include "decimal18.h"
-#include "errors.h"
+#include "zavcalc/errors.h"
 
 #include <algorithm>
 #include <array>
