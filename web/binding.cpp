@@ -3,8 +3,8 @@
 // calculation answers {texts: [...]} or {error: "<the error box's text>"}, so the page
 // shows exactly what the window would. The reference position is calc's shared one:
 // one per page, as one per window.
-#include "errors.h"
-#include "position.h"
+#include "zavcalc/errors.h"
+#include "zavcalc/position.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
