@@ -44,7 +44,7 @@ async function once(withModule) {
       if (document.documentElement.dataset.ready && window.zavcalcReadyAt === undefined) {
         window.zavcalcReadyAt = performance.now();
       }
-    }).observe(document.documentElement, { attributes: true });
+    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-ready'] });
   });
   if (!withModule) {
     await page.setRequestInterception(true);
@@ -73,14 +73,17 @@ async function once(withModule) {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const withModule = [];
 const without = [];
-await once(true); // a first visit warms the browser itself, not the page (no cache)
-for (let i = 0; i < Number(args.runs); i += 1) {
-  withModule.push(await once(true));
-  without.push(await once(false));
+try {
+  await once(true); // a first visit warms the browser itself, not the page (no cache)
+  for (let i = 0; i < Number(args.runs); i += 1) {
+    withModule.push(await once(true));
+    without.push(await once(false));
+  }
+} finally {
+  await browser.close();
+  server.kill();
+  rmSync(profile, { recursive: true, force: true });
 }
-await browser.close();
-server.kill();
-rmSync(profile, { recursive: true, force: true });
 const a = median(withModule);
 const b = median(without);
 console.log(`page ready to calculate: median ${a.toFixed(1)} ms (${withModule.map((x) => x.toFixed(0)).join(' ')})`);
