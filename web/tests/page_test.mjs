@@ -255,6 +255,15 @@ async function checkErrorBoxKeys(page) {
   equal(await errorBox(page), { caption: 'Zav_calc', text: "'abc' is not a valid floating point value." },
     'Space on Calculate: the error box');
   equal(await page.$eval('#ErrorBox', (e) => e.matches(':modal')), true, 'the error box is modal');
+  // Its message and OK lie wholly inside it, whatever the message's length.
+  const inside = await page.evaluate(() => {
+    const box = document.getElementById('ErrorBox').getBoundingClientRect();
+    return ['ErrorText', 'ErrorOK'].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom;
+    });
+  });
+  equal(inside, [true, true], 'the error box holds its message and OK');
   await page.keyboard.press('Escape');
   equal(await errorBox(page), null, 'Esc closes the error box');
   equal(await focused(page), 'Calcllbtn', 'the focus returns after Esc');
