@@ -36,7 +36,7 @@ namespace cli {
 
 struct BatchOptions {
     // The decimal separator for reading and writing numbers; see
-    // CheckDecimalSeparator for what it may be.
+    // calc::CheckDecimalSeparator for what it may be.
     calc::NumberFormat format;
     // RFC 4180 CSV in and out instead of tab/blank fields and tab-separated output.
     bool csv = false;
@@ -128,17 +128,10 @@ private:
     bool stopped_ = false;
 };
 
-// What is wrong with `separator` as a decimal separator, or "" when it will do. It
-// must be non-empty, must not start with a digit, a sign, 'E', 'e' or a blank (the
-// number grammar could not tell it apart), and must not hold a tab, CR, LF or NUL
-// (it would split the output's fields or lines).
-std::string CheckDecimalSeparator(std::string_view separator);
-
-// The decimal separator the window uses in this environment. On POSIX systems the
-// locale named by LC_ALL, else LC_NUMERIC, else LANG (empty variables skipped), as
-// Qt's QLocale::system() reads them, and its radix character from the C library; "."
-// for C, POSIX, no name, or a locale the C library does not have. On Windows the
-// user's LOCALE_SDECIMAL. Looked up once per call: call it once per run.
+// The decimal separator the window uses in this environment, by calc's rule
+// (zavcalc/numberformat.h): from the user's regional setting on Windows, from the
+// locale's name in LC_ALL, LC_NUMERIC or LANG elsewhere. Looked up once per call:
+// call it once per run.
 std::string SystemDecimalSeparator();
 
 }  // namespace cli

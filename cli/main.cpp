@@ -211,7 +211,7 @@ int main(int argc, char** argv)
         } else if (value("--decimal-separator")) {
             if (missing)
                 return usageError("option --decimal-separator needs a value");
-            const std::string problem = cli::CheckDecimalSeparator(v);
+            const std::string problem = calc::CheckDecimalSeparator(v);
             if (!problem.empty())
                 return usageError(problem);
             options.format.decimalSeparator.assign(v);

@@ -1,5 +1,6 @@
-// The user's regional decimal separator, found the way the window's Qt finds it, but
-// without Qt.
+// The tool's source for the decimal separator: the user's regional setting on
+// Windows, the environment elsewhere. calc's rule decides from it
+// (zavcalc/numberformat.h), for the window as for the tool.
 #include "batch.h"
 
 #ifdef _WIN32
@@ -10,37 +11,9 @@
 #define _WIN32_WINNT 0x0600  // GetLocaleInfoEx: Windows Vista and later
 #endif
 #include <windows.h>
-#else
-#include <cstdlib>
-#include <cstring>
-#include <langinfo.h>
-#include <locale.h>
 #endif
 
 namespace cli {
-
-std::string CheckDecimalSeparator(std::string_view separator)
-{
-    if (separator.empty())
-        return "the decimal separator is empty";
-    const char first = separator.front();
-    if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == 'e' ||
-        first == 'E' || first == ' ')
-        return "the decimal separator must not start with a digit, a sign, 'e', 'E' or a blank";
-    if (separator.find_first_of(std::string_view("\t\r\n\0", 4)) != std::string_view::npos)
-        return "the decimal separator must not hold a tab, a line end or a NUL";
-    return {};
-}
-
-namespace {
-
-std::string Checked(std::string separator)
-{
-    // A locale whose separator our number grammar cannot read is not a real one.
-    return CheckDecimalSeparator(separator).empty() ? separator : std::string(".");
-}
-
-}  // namespace
 
 #ifdef _WIN32
 
@@ -55,30 +28,14 @@ std::string SystemDecimalSeparator()
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, n - 1, utf8, sizeof utf8, nullptr, nullptr);
     if (bytes <= 0)
         return ".";
-    return Checked(std::string(utf8, static_cast<std::size_t>(bytes)));
+    return calc::UsableDecimalSeparator(std::string_view(utf8, static_cast<std::size_t>(bytes)));
 }
 
 #else
 
 std::string SystemDecimalSeparator()
 {
-    const char* name = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) {
-            name = value;
-            break;
-        }
-    }
-    if (!name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0)
-        return ".";
-    const locale_t loc = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
-    if (loc == static_cast<locale_t>(nullptr))
-        return ".";
-    const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-    std::string separator = radix && *radix ? radix : ".";
-    freelocale(loc);
-    return Checked(std::move(separator));
+    return calc::DecimalSeparatorFromEnvironment();
 }
 
 #endif

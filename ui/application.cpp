@@ -46,21 +46,6 @@ int TApplication::Run()
     return exec();
 }
 
-QString TApplication::TitleFromFileName(const QString& fileName)
-{
-    return ProgramTitle(fileName);
-}
-
-QString TApplication::Title() const
-{
-    return ProgramTitle();
-}
-
-QString TApplication::ErrorBoxText(const QString& message)
-{
-    return ::ErrorBoxText(message);
-}
-
 void TApplication::ShowException(const std::exception& error)
 {
     QWidget* owner = activeWindow();

@@ -32,16 +32,9 @@ public:
     // loop's exit code.
     int Run();
 
-    // The error box (see errorbox.h), over the active window.
+    // The error box (errorbox.h), over the active window, or the main window when none
+    // of ours is active.
     void ShowException(const std::exception& error);
-
-    // The error boxes' caption: the program file's name up to its first full stop,
-    // every letter after the first in lower case: "ZAV_CALC.EXE" gives "Zav_calc".
-    QString Title() const;
-    static QString TitleFromFileName(const QString& fileName);
-    // A message as the error box shows it: a full stop is added when the last
-    // character sorts above ".", so "...value" ends "...value." but "Done!" stays.
-    static QString ErrorBoxText(const QString& message);
 
     // Our handlers catch and show their own errors. An exception thrown from any other
     // event handler ends here instead of in Qt's event code, and is shown the same way.

@@ -29,12 +29,6 @@ QString ProgramTitle()
     return ProgramTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
-QString ErrorBoxText(const QString& message)
-{
-    // One rule for every front end; UTF-8 keeps a NUL and compares the same way.
-    return QString::fromStdString(calc::ErrorBoxText(message.toStdString()));
-}
-
 QString ErrorMessage(const std::exception& error)
 {
     if (const auto* ours = dynamic_cast<const calc::Exception*>(&error))
@@ -49,13 +43,18 @@ struct PendingError {
     QString text;
 };
 
-// Errors waiting for the box that is open now to close.
-std::deque<PendingError>& Waiting()
+// The boxes are modal and shown one at a time: the errors waiting for the open box to
+// close, and whether one is open.
+struct ErrorBoxQueue {
+    std::deque<PendingError> waiting;
+    bool boxOpen = false;
+};
+
+ErrorBoxQueue& SharedQueue()
 {
-    static std::deque<PendingError> waiting;
-    return waiting;
+    static ErrorBoxQueue queue;
+    return queue;
 }
-bool boxOpen = false;
 
 // At most this share of the screen's width for the message; a longer text (a pasted
 // page, ten thousand digits) keeps its start and its end, with "…" between, so the
@@ -72,7 +71,8 @@ QString ShortenedToFit(const QString& text, const QFont& font, const QWidget* ow
     return metrics.elidedText(text, Qt::ElideMiddle, limit);
 }
 
-void Present(QWidget* owner, const QString& text)
+// Shows one box and returns when it is closed.
+void RunErrorBox(QWidget* owner, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, ProgramTitle(), QString(), QMessageBox::Ok, owner);
     // A message quotes what the user typed, which may look like markup.
@@ -93,16 +93,20 @@ void Present(QWidget* owner, const QString& text)
 
 void ShowErrorBox(QWidget* owner, const std::exception& error)
 {
-    Waiting().push_back({owner, ErrorBoxText(ErrorMessage(error))});
-    if (boxOpen)
+    // UTF-8 keeps a NUL the message may hold, and the rule compares characters the same way.
+    const QString text = QString::fromStdString(calc::ErrorBoxText(ErrorMessage(error).toStdString()));
+    ErrorBoxQueue& queue = SharedQueue();
+    queue.waiting.push_back({owner, text});
+    if (queue.boxOpen)
         return;  // the open box's loop below shows it next
-    boxOpen = true;
+    queue.boxOpen = true;
     struct Closed {
-        ~Closed() { boxOpen = false; }
-    } closed;
-    while (!Waiting().empty()) {
-        PendingError next = std::move(Waiting().front());
-        Waiting().pop_front();
-        Present(next.owner, next.text);
+        ErrorBoxQueue& queue;
+        ~Closed() { queue.boxOpen = false; }
+    } closed{queue};
+    while (!queue.waiting.empty()) {
+        PendingError next = std::move(queue.waiting.front());
+        queue.waiting.pop_front();
+        RunErrorBox(next.owner, next.text);
     }
 }

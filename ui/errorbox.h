@@ -13,17 +13,14 @@ class QWidget;
 QString ProgramTitle(const QString& fileName);
 QString ProgramTitle();  // of the running program
 
-// A message as the error box shows it: a full stop is added when the last character
-// sorts above ".", so "...value" ends "...value." but "Done!" stays.
-QString ErrorBoxText(const QString& message);
-
 // The message of an error, whole: what() stops at a NUL, which a pasted text may hold,
 // while our own errors know their whole message.
 QString ErrorMessage(const std::exception& error);
 
-// Shows `error` in a modal box over `owner`: the message (see ErrorBoxText) as plain
-// text, the program's title as caption, an error icon and an "OK" button. A text too
-// long for the screen is shortened in the middle with "…"; Ctrl+C copies it whole.
+// Shows `error` in a modal box over `owner`: its message as plain text, ended by the
+// rule every front end shares (calc::ErrorBoxText), the program's title as caption, an
+// error icon and an "OK" button. A text too long for the screen is shortened in the
+// middle with "…"; Ctrl+C copies it whole.
 // An error that arrives while a box is open is shown once that box closes, in turn,
 // so none is lost and boxes never pile up on each other.
 void ShowErrorBox(QWidget* owner, const std::exception& error);

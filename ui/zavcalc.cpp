@@ -1,10 +1,12 @@
 #include "zavcalc.h"
 
 #include "Zavcalc_about.h"
+#include "accessibility.h"
 #include "errorbox.h"
 #include "formstyle.h"
 #include "pastedposition.h"
 
+#include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
 
 #include <QApplication>
@@ -51,7 +53,8 @@ void SetFieldColour(QLineEdit* field, const QColor& colour)
     field->setPalette(palette);
 }
 
-void Grey(std::initializer_list<QLineEdit*> fields)
+// A field of the style not in use: disabled, on the greyed background.
+void GreyOutFields(std::initializer_list<QLineEdit*> fields)
 {
     for (QLineEdit* field : fields) {
         field->setEnabled(false);
@@ -59,7 +62,7 @@ void Grey(std::initializer_list<QLineEdit*> fields)
     }
 }
 
-void Open(std::initializer_list<QLineEdit*> fields)
+void OpenFieldsForTyping(std::initializer_list<QLineEdit*> fields)
 {
     for (QLineEdit* field : fields) {
         field->setEnabled(true);
@@ -69,20 +72,27 @@ void Open(std::initializer_list<QLineEdit*> fields)
 
 // Shows the start of a result that is wider than its field, as the numbers are read
 // from the left.
-void Show(QLineEdit* field, const std::string& text)
+void ShowResult(QLineEdit* field, const std::string& text)
 {
     field->setText(QString::fromStdString(text));
     field->setCursorPosition(0);
 }
 
-std::string Text(const QLineEdit* field)
+std::string FieldText(const QLineEdit* field)
 {
     return field->text().toStdString();
 }
 
+// The decimal separator by calc's rule, from this platform's source: the user's
+// regional setting as Qt reads it on Windows and macOS, the locale's name in the
+// environment elsewhere (as the command-line tool reads it).
 calc::NumberFormat SystemNumberFormat()
 {
-    return calc::NumberFormat{QLocale::system().decimalPoint().toStdString()};
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return calc::NumberFormat{calc::UsableDecimalSeparator(QLocale::system().decimalPoint().toStdString())};
+#else
+    return calc::NumberFormat{calc::DecimalSeparatorFromEnvironment()};
+#endif
 }
 
 // As on Windows, Tab stops only at the selected option of a group (at the first one
@@ -138,19 +148,34 @@ TForm1::TForm1(QWidget* Owner)
       })
 {
     InitFormResources();
+    AnnounceComboBoxesByName();
     // The window font first, so the controls are laid out once, in it.
     setFont(FormFont(11));
     ui.setupUi(this);
+    LayOutWindow();
+    ConnectHandlers();
+    SetUpKeyboard();
+    SetUpPickers();
+    SetUpFields();
+    CreateActions();
+    ShowMinutesStyle();
+}
+
+// The designed look in the fonts this machine has, at the designed size and place.
+void TForm1::LayOutWindow()
+{
     // The window's own icon, so it has it wherever it is built.
     setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.xpm")));
-
     ui.Label16->setFont(FormFont(19));
     ui.Label9->setFont(FormFont(13));
     GrowLabelsToFit(ui.centralwidget);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     KeepOnScreen();
     ApplyClassicControlStyle(this);
+}
 
+void TForm1::ConnectHandlers()
+{
     ConnectHandler(ui.Button1, &TForm1::Button1Click);
     ConnectOption(ui.ddmmss, &TForm1::ddmmssClick);
     ConnectOption(ui.ddmmmm, &TForm1::ddmmmmClick);
@@ -159,13 +184,23 @@ TForm1::TForm1(QWidget* Owner)
     ConnectHandler(ui.Calcllbtn, &TForm1::CalcllbtnClick);
     ConnectHandler(ui.offcalc_btn, &TForm1::offcalc_btnClick);
     ConnectHandler(ui.About1, &TForm1::About1Click);
+    // The distance units have no handler of their own, only the group's Tab stop.
     for (QRadioButton* unit : {ui.Feet_btn, ui.Metres_btn, ui.Miles_btn})
         connect(unit, &QRadioButton::toggled, this, [this] { TabStopOnSelectedOption(ui.RadioGroup1); });
     TabStopOnSelectedOption(ui.RadioGroup1);
+}
+
+// Enter on the buttons and the arrow keys on the options (see eventFilter).
+void TForm1::SetUpKeyboard()
+{
     for (QWidget* keyed : std::initializer_list<QWidget*>{
              ui.Calcllbtn, ui.Reset_btn, ui.offcalc_btn, ui.Button1, ui.ddmmss, ui.ddmmmm,
              ui.Feet_btn, ui.Metres_btn, ui.Miles_btn})
         keyed->installEventFilter(this);
+}
+
+void TForm1::SetUpPickers()
+{
     // A letter typed into a hemisphere picker is its text for the calculations, never
     // a new item of its list.
     for (QComboBox* picker : {ui.Lat_pickBox, ui.Lon_pickBox}) {
@@ -173,27 +208,28 @@ TForm1::TForm1(QWidget* Owner)
         // Its edit field is a control of its own to a screen reader.
         picker->lineEdit()->setAccessibleName(picker->accessibleName() + QStringLiteral(", typed letter"));
     }
+}
+
+void TForm1::SetUpFields()
+{
     // Several result fields are narrower than a result with four decimals: the whole
     // text is one hover away.
-    for (QLineEdit* field : {ui.zavlat1, ui.zavlon1, ui.zav_off_lat, ui.zav_off_long,
-                             ui.GoutLatd, ui.GoutLatm, ui.GoutLats, ui.GoutLond, ui.GoutLonm,
-                             ui.GoutLons, ui.GoutLatns, ui.GoutLonew})
+    for (QLineEdit* field : ResultFields())
         connect(field, &QLineEdit::textChanged, field, &QWidget::setToolTip);
-
     // A whole position (or bearing and distance) pasted into an entry field fills the
     // fields; the result fields' menus offer to copy every result.
-    for (QLineEdit* field : PositionEntryFields() + OffsetEntryFields())
+    for (QLineEdit* field : EntryFields() + ResultFields())
         field->installEventFilter(this);
-    for (QLineEdit* field : ResultFields())
-        field->installEventFilter(this);
+}
+
+void TForm1::CreateActions()
+{
     copyAllResults_ = new QAction(QStringLiteral("Copy all results"), this);
     copyAllResults_->setObjectName(QStringLiteral("CopyAllResults"));
     copyAllResults_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     copyAllResults_->setShortcutContext(Qt::WindowShortcut);
     connect(copyAllResults_, &QAction::triggered, this, &TForm1::CopyAllResults);
     addAction(copyAllResults_);
-
-    ShowMinutesStyle();
 }
 
 TForm1::~TForm1()
@@ -251,8 +287,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
 
-    if (field && IsPasteKey(key) &&
-        (PositionEntryFields().contains(field) || OffsetEntryFields().contains(field))) {
+    if (field && IsPasteKey(key) && IsEntryField(field)) {
         PasteInto(field);
         return true;
     }
@@ -329,12 +364,31 @@ QList<QLineEdit*> TForm1::OffsetEntryFields() const
     return {ui.off_brg, ui.off_dist};
 }
 
-// In the order they are copied.
+QList<QLineEdit*> TForm1::EntryFields() const
+{
+    return PositionEntryFields() + OffsetEntryFields();
+}
+
+bool TForm1::IsEntryField(QLineEdit* field) const
+{
+    return EntryFields().contains(field);
+}
+
+// Each in the order its line is copied.
+QList<QLineEdit*> TForm1::ConversionResultFields() const
+{
+    return {ui.zavlat1, ui.zavlon1};
+}
+
+QList<QLineEdit*> TForm1::OffsetResultFields() const
+{
+    return {ui.zav_off_lat, ui.zav_off_long, ui.GoutLatd, ui.GoutLatm,  ui.GoutLats,
+            ui.GoutLatns,   ui.GoutLond,     ui.GoutLonm, ui.GoutLons, ui.GoutLonew};
+}
+
 QList<QLineEdit*> TForm1::ResultFields() const
 {
-    return {ui.zavlat1,  ui.zavlon1,  ui.zav_off_lat, ui.zav_off_long, ui.GoutLatd,
-            ui.GoutLatm, ui.GoutLats, ui.GoutLatns,   ui.GoutLond,     ui.GoutLonm,
-            ui.GoutLons, ui.GoutLonew};
+    return ConversionResultFields() + OffsetResultFields();
 }
 
 // A whole position pasted into a position field, or a bearing and distance pasted into
@@ -343,7 +397,7 @@ QList<QLineEdit*> TForm1::ResultFields() const
 void TForm1::PasteInto(QLineEdit* field)
 {
     const QString text = QGuiApplication::clipboard()->text();
-    const QString separator = QLocale::system().decimalPoint();
+    const QString separator = QString::fromStdString(SystemNumberFormat().decimalSeparator);
     if (PositionEntryFields().contains(field)) {
         if (const auto position = ReadPastedPosition(text, separator)) {
             FillPosition(*position, field);
@@ -410,8 +464,7 @@ void TForm1::ShowFieldMenu(QLineEdit* field, const QPoint& at)
 {
     QMenu* menu = field->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const bool entry = PositionEntryFields().contains(field) || OffsetEntryFields().contains(field);
-    if (QAction* standard = PasteAction(menu); standard && entry) {
+    if (QAction* standard = PasteAction(menu); standard && IsEntryField(field)) {
         auto* paste = new QAction(standard->icon(), standard->text(), menu);
         paste->setEnabled(standard->isEnabled());
         paste->setObjectName(QStringLiteral("edit-paste"));
@@ -428,8 +481,10 @@ void TForm1::ShowFieldMenu(QLineEdit* field, const QPoint& at)
 
 void TForm1::CopyAllResults()
 {
-    const QList<QLineEdit*> fields = ResultFields();
-    const auto shown = [](const QLineEdit* field) { return !field->text().trimmed().isEmpty(); };
+    const auto shown = [](std::initializer_list<const QLineEdit*> fields) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [](const QLineEdit* field) { return !field->text().trimmed().isEmpty(); });
+    };
     const auto line = [](const QList<QLineEdit*>& fields) {
         QStringList texts;
         for (const QLineEdit* field : fields)
@@ -437,26 +492,26 @@ void TForm1::CopyAllResults()
         return texts.join(QLatin1Char('\t')) + QLatin1Char('\n');
     };
     QString lines;
-    if (shown(ui.zavlat1) || shown(ui.zavlon1))
-        lines += line(fields.mid(0, 2));
+    if (shown({ui.zavlat1, ui.zavlon1}))
+        lines += line(ConversionResultFields());
     // The two letter fields keep their text across a reset: the offset is judged by the
     // simulator coordinates.
-    if (shown(ui.zav_off_lat) || shown(ui.zav_off_long))
-        lines += line(fields.mid(2));
+    if (shown({ui.zav_off_lat, ui.zav_off_long}))
+        lines += line(OffsetResultFields());
     if (!lines.isEmpty())
         QGuiApplication::clipboard()->setText(lines);
 }
 
 void TForm1::OpenSecondsFields()
 {
-    Grey({ui.lond2, ui.latm2, ui.lonm2, ui.latd2});
-    Open({ui.lond1, ui.latm1, ui.lonm1, ui.latd1, ui.lons, ui.lats});
+    GreyOutFields({ui.lond2, ui.latm2, ui.lonm2, ui.latd2});
+    OpenFieldsForTyping({ui.lond1, ui.latm1, ui.lonm1, ui.latd1, ui.lons, ui.lats});
 }
 
 void TForm1::OpenMinutesFields()
 {
-    Open({ui.lond2, ui.latm2, ui.lonm2, ui.latd2});
-    Grey({ui.lond1, ui.latm1, ui.lonm1, ui.latd1, ui.lons, ui.lats});
+    OpenFieldsForTyping({ui.lond2, ui.latm2, ui.lonm2, ui.latd2});
+    GreyOutFields({ui.lond1, ui.latm1, ui.lonm1, ui.latd1, ui.lons, ui.lats});
 }
 
 void TForm1::ResetFields()
@@ -516,7 +571,7 @@ void TForm1::CalcllbtnClick()
     const bool seconds = ui.ddmmss->isChecked();
     const StyleFields f = seconds ? StyleFields{ui.latd1, ui.latm1, ui.lats, ui.lond1, ui.lonm1, ui.lons}
                                   : StyleFields{ui.latd2, ui.latm2, nullptr, ui.lond2, ui.lonm2, nullptr};
-    const auto read = [](const QLineEdit* field) { return field ? Text(field) : std::string(); };
+    const auto read = [](const QLineEdit* field) { return field ? FieldText(field) : std::string(); };
 
     calc::PositionEntry entry;
     entry.style = seconds ? calc::DegreesStyle::ddmmss : calc::DegreesStyle::ddmmmm;
@@ -532,15 +587,15 @@ void TForm1::CalcllbtnClick()
     // Nothing is shown unless the whole conversion succeeds.
     const calc::PositionResult result =
         calc::ConvertPosition(entry, calc::sharedReference(), SystemNumberFormat());
-    Show(ui.zavlat1, result.latitude);
-    Show(ui.zavlon1, result.longitude);
+    ShowResult(ui.zavlat1, result.latitude);
+    ShowResult(ui.zavlon1, result.longitude);
 }
 
 void TForm1::offcalc_btnClick()
 {
     calc::OffsetEntry entry;
-    entry.distance = Text(ui.off_dist);
-    entry.bearing = Text(ui.off_brg);
+    entry.distance = FieldText(ui.off_dist);
+    entry.bearing = FieldText(ui.off_brg);
     if (ui.Feet_btn->isChecked())
         entry.unit = calc::DistanceStyle::feet;
     else if (ui.Metres_btn->isChecked())
@@ -551,16 +606,16 @@ void TForm1::offcalc_btnClick()
 
     const calc::OffsetResult result =
         calc::OffsetPosition(entry, calc::sharedReference(), SystemNumberFormat());
-    Show(ui.zav_off_lat, result.latitude);
-    Show(ui.zav_off_long, result.longitude);
-    Show(ui.GoutLatd, result.latDegrees);
-    Show(ui.GoutLatm, result.latMinutes);
-    Show(ui.GoutLats, result.latSeconds);
-    Show(ui.GoutLond, result.lonDegrees);
-    Show(ui.GoutLonm, result.lonMinutes);
-    Show(ui.GoutLons, result.lonSeconds);
-    Show(ui.GoutLatns, result.latLetter);
-    Show(ui.GoutLonew, result.lonLetter);
+    ShowResult(ui.zav_off_lat, result.latitude);
+    ShowResult(ui.zav_off_long, result.longitude);
+    ShowResult(ui.GoutLatd, result.latDegrees);
+    ShowResult(ui.GoutLatm, result.latMinutes);
+    ShowResult(ui.GoutLats, result.latSeconds);
+    ShowResult(ui.GoutLond, result.lonDegrees);
+    ShowResult(ui.GoutLonm, result.lonMinutes);
+    ShowResult(ui.GoutLons, result.lonSeconds);
+    ShowResult(ui.GoutLatns, result.latLetter);
+    ShowResult(ui.GoutLonew, result.lonLetter);
 }
 
 void TForm1::About1Click()

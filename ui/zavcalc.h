@@ -56,6 +56,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's steps, in order.
+    void LayOutWindow();
+    void ConnectHandlers();
+    void SetUpKeyboard();
+    void SetUpPickers();
+    void SetUpFields();
+    void CreateActions();
+
     void RunHandler(void (TForm1::*handler)());
     void ConnectHandler(QAbstractButton* button, void (TForm1::*handler)());
     void ConnectHandler(QAction* action, void (TForm1::*handler)());
@@ -72,7 +80,11 @@ private:
     void ShowFieldMenu(QLineEdit* field, const QPoint& at);
     QList<QLineEdit*> PositionEntryFields() const;
     QList<QLineEdit*> OffsetEntryFields() const;
-    QList<QLineEdit*> ResultFields() const;
+    QList<QLineEdit*> EntryFields() const;  // position, then offset
+    bool IsEntryField(QLineEdit* field) const;
+    QList<QLineEdit*> ConversionResultFields() const;
+    QList<QLineEdit*> OffsetResultFields() const;
+    QList<QLineEdit*> ResultFields() const;  // conversion, then offset
 
     Ui::TForm1 ui;
     QAction* copyAllResults_ = nullptr;

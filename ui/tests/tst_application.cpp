@@ -2,6 +2,7 @@
 // event handler ends the program.
 #include "Zavcalc_about.h"
 #include "application.h"
+#include "errorbox.h"
 #include "modalwatch.h"
 #include "zavcalc.h"
 
@@ -55,7 +56,7 @@ private slots:
     {
         QFETCH(QString, fileName);
         QFETCH(QString, title);
-        QCOMPARE(TApplication::TitleFromFileName(fileName), title);
+        QCOMPARE(ProgramTitle(fileName), title);
     }
 
     // The title follows the program file, whatever it is called: the test build also
@@ -66,7 +67,7 @@ private slots:
         const QString expected = file == QLatin1String("TST_Application.Renamed")
                                      ? QStringLiteral("Tst_application")
                                      : QStringLiteral("tst_application");
-        QCOMPARE(Application->Title(), expected);
+        QCOMPARE(ProgramTitle(), expected);
         const SeenBox box = ReadMessageBox(
             [&] { Application->ShowException(calc::Exception("No distance unit")); });
         QCOMPARE(box.caption, expected);
@@ -105,7 +106,7 @@ private slots:
         QVERIFY(box.seen);
         QCOMPARE(box.text, shown);
         QVERIFY(box.plainText);
-        QCOMPARE(box.caption, Application->Title());
+        QCOMPARE(box.caption, ProgramTitle());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
     }
@@ -142,7 +143,7 @@ private slots:
         const SeenBox box = ReadMessageBox([&] { QTest::mouseClick(button, Qt::LeftButton); });
         QVERIFY(box.seen);
         QCOMPARE(box.text, QStringLiteral("'x' is not a valid floating point value."));
-        QCOMPARE(box.caption, Application->Title());
+        QCOMPARE(box.caption, ProgramTitle());
         QVERIFY(!button->isDown());
 
         form.findChild<QLineEdit*>("latd2")->setText(QStringLiteral("1"));

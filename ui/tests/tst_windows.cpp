@@ -11,6 +11,8 @@
 #include "known_answers.h"
 #include "zavcalc/position.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -834,6 +836,34 @@ private slots:
                 listed << picker->itemText(i);
             QCOMPARE(listed, items);
             QCOMPARE(picker->currentText(), QStringLiteral("x"));
+        }
+    }
+
+    // A screen reader announces a hemisphere picker by what it is for, whatever letter it
+    // holds; the letter is its value. (Qt's own combo box interface gives its text as
+    // its name on Linux.)
+    void pickersAnnouncedByPurpose()
+    {
+        for (const auto& [name, letters] :
+             {std::pair{QStringLiteral("Lat_pickBox"), QStringList{"N", "S", "x"}},
+              std::pair{QStringLiteral("Lon_pickBox"), QStringList{"E", "W", "y"}}}) {
+            auto* picker = control<QComboBox>(name);
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(picker);
+            QVERIFY(spoken);
+            QCOMPARE(spoken->role(), QAccessible::ComboBox);
+            QVERIFY(!picker->accessibleName().isEmpty());
+            for (const QString& letter : letters) {
+                pick(name, letter);
+                QCOMPARE(spoken->text(QAccessible::Name), picker->accessibleName());
+                QCOMPARE(spoken->text(QAccessible::Value), letter);
+            }
+            // Its list and its edit field, as with any editable combo box.
+            QCOMPARE(spoken->childCount(), 2);
+            QCOMPARE(spoken->child(0)->object(), static_cast<QObject*>(picker->view()));
+            QCOMPARE(spoken->child(1)->object(), static_cast<QObject*>(picker->lineEdit()));
+            QCOMPARE(spoken->indexOfChild(spoken->child(1)), 1);
+            QCOMPARE(spoken->child(1)->parent()->object(), static_cast<QObject*>(picker));
+            QVERIFY(spoken->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
         }
     }
 

@@ -6,17 +6,10 @@
 #   x11_paste.sh PATH/TO/Zav_calc
 set -euo pipefail
 app=$1
+source "$(dirname "$0")/x11_session.sh"
 if [ "${2:-}" != --inside ]; then
-  for tool in xvfb-run xdotool xclip; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-  done
-  exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$app" --inside
+  X11_TOOLS="xdotool xclip" x11_enter "$0" "$app"
 fi
-
-# A sanitizer build's strict string checks trip over libxkbcommon-x11, which hands
-# strndup a counted buffer that need not end in a NUL; the rest of the options stay.
-[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 "$app" & pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 work=$(mktemp -d)

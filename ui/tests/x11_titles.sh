@@ -6,17 +6,10 @@
 #   x11_titles.sh PATH/TO/Zav_calc
 set -euo pipefail
 app=$1
+source "$(dirname "$0")/x11_session.sh"
 if [ "${2:-}" != --inside ]; then
-  for tool in xvfb-run xprop xdotool; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-  done
-  exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$app" --inside
+  X11_TOOLS="xprop xdotool" x11_enter "$0" "$app"
 fi
-
-# Under AddressSanitizer (the sanitize preset), libxkbcommon's strndup of a buffer
-# that is not NUL-terminated trips the strict string checks; that is not our code.
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 
 "$app" & pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
