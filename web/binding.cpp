@@ -4,6 +4,7 @@
 // shows exactly what the window would. The reference position is calc's shared one:
 // one per page, as one per window.
 #include "zavcalc/errors.h"
+#include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
 
 #include <emscripten/bind.h>
@@ -90,6 +91,13 @@ val OffsetPosition(int unit, std::string bearing, std::string distance, std::str
     });
 }
 
+// The decimal separator of the browser's language (a BCP 47 tag, "de-DE"): the rule
+// the window and the tool follow for a locale's name.
+std::string DecimalSeparatorFor(std::string language)
+{
+    return calc::UsableDecimalSeparator(calc::DecimalSeparatorOfLocale(language));
+}
+
 // Back to the start of a run: 0, 0.
 void ResetReference()
 {
@@ -103,4 +111,5 @@ EMSCRIPTEN_BINDINGS(zavcalc)
     emscripten::function("convertPosition", &ConvertPosition);
     emscripten::function("offsetPosition", &OffsetPosition);
     emscripten::function("resetReference", &ResetReference);
+    emscripten::function("decimalSeparatorFor", &DecimalSeparatorFor);
 }

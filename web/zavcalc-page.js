@@ -30,8 +30,7 @@
     ? createZavCalcCore()
     : Promise.reject(new Error('zavcalc-core.js did not load'))).then((module) => {
     core = module;
-    separator = core.decimalSeparatorFor
-      ? core.decimalSeparatorFor(navigator.language || 'en') : '.';
+    separator = core.decimalSeparatorFor(navigator.language || 'en');
     document.documentElement.dataset.separator = separator;
     return module;
   });

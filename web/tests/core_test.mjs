@@ -161,6 +161,25 @@ for (const [file, separator] of [['cases-dot.txt', '.'], ['cases-comma.txt', ','
   console.log(`${runs.length} option and exit-status runs of zavcalc-cli.js as the native tool`);
 }
 
+// 4. The decimal separator of a language: the library's rule for a browser's language
+// tag is the native tool's for the same name in its environment.
+{
+  const tags = ['en-GB', 'en-US', 'de-DE', 'de-CH', 'fr-FR', 'fr-CA', 'ru-RU', 'ar-EG', 'fa-IR', 'hi-IN',
+    'pt-BR', 'es-MX', 'sv-SE', 'zh-CN', 'ja-JP', 'C', 'xx-YY', ''];
+  for (const tag of tags) {
+    const env = { ...process.env, LC_ALL: tag, LC_NUMERIC: '', LANG: '' };
+    const run = spawnSync(args['native-cli'], ['convert', 'dm', '1', '30', 'N', '0', '0', 'E'], { env });
+    const line = run.stdout.toString('utf8');
+    const native = line.slice('5400'.length, line.indexOf('0000', 4));
+    const ours = core.decimalSeparatorFor(tag);
+    if (ours !== native) fail(`the separator of ${JSON.stringify(tag)}: library ${JSON.stringify(ours)}, native tool ${JSON.stringify(native)} (${JSON.stringify(line)})`);
+    const onNodeLine = spawnSync(process.execPath, [args['node-cli'], 'convert', 'dm', '1', '30', 'N', '0', '0', 'E'], { env })
+      .stdout.toString('utf8');
+    if (onNodeLine !== line) fail(`LC_ALL=${tag}: zavcalc-cli.js wrote ${JSON.stringify(onNodeLine)}, the native tool ${JSON.stringify(line)}`);
+  }
+  console.log(`${tags.length} language tags give the native tool's decimal separator`);
+}
+
 if (failures) {
   console.log(`${failures} differences`);
   process.exit(1);
