@@ -7,11 +7,14 @@
 #include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
 
+#include "pastedposition.h"
+
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 using emscripten::val;
@@ -98,6 +101,42 @@ std::string DecimalSeparatorFor(std::string language)
     return calc::UsableDecimalSeparator(calc::DecimalSeparatorOfLocale(language));
 }
 
+// A whole position read out of pasted text, or null when the text is not one; the
+// page fills the fields from it as the window does.
+val ReadPosition(std::string text, std::string separator)
+{
+    const std::optional<PastedPosition> p = ReadPastedPosition(text, separator);
+    if (!p)
+        return val::null();
+    val fields = val::object();
+    fields.set("seconds", p->style == calc::DegreesStyle::ddmmss);
+    fields.set("latDegrees", p->latDegrees);
+    fields.set("latMinutes", p->latMinutes);
+    fields.set("latSeconds", p->latSeconds);
+    fields.set("latHemisphere", p->latHemisphere);
+    fields.set("lonDegrees", p->lonDegrees);
+    fields.set("lonMinutes", p->lonMinutes);
+    fields.set("lonSeconds", p->lonSeconds);
+    fields.set("lonHemisphere", p->lonHemisphere);
+    return fields;
+}
+
+// A bearing and distance read out of pasted text, or null. unit as OffsetPosition's.
+val ReadOffset(std::string text, std::string separator)
+{
+    const std::optional<PastedOffset> o = ReadPastedOffset(text, separator);
+    if (!o)
+        return val::null();
+    val fields = val::object();
+    fields.set("bearing", o->bearing);
+    fields.set("distance", o->distance);
+    fields.set("unit", o->unit == calc::DistanceStyle::feet     ? 1
+                       : o->unit == calc::DistanceStyle::metres ? 2
+                       : o->unit == calc::DistanceStyle::nauticalMiles ? 3
+                                                                      : 0);
+    return fields;
+}
+
 // Back to the start of a run: 0, 0.
 void ResetReference()
 {
@@ -112,4 +151,6 @@ EMSCRIPTEN_BINDINGS(zavcalc)
     emscripten::function("offsetPosition", &OffsetPosition);
     emscripten::function("resetReference", &ResetReference);
     emscripten::function("decimalSeparatorFor", &DecimalSeparatorFor);
+    emscripten::function("readPastedPosition", &ReadPosition);
+    emscripten::function("readPastedOffset", &ReadOffset);
 }

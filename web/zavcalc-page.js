@@ -480,7 +480,7 @@
   // into either offset field, fills the fields through calc's paste reader; anything
   // else goes into the one field, as typed text would.
   function pasteInto(field, text) {
-    if (!core || !core.readPastedPosition) return false;
+    if (!core) return false;
     if (POSITION_ENTRY_FIELDS.includes(field.id)) {
       const p = core.readPastedPosition(text, separator);
       if (!p) return false;

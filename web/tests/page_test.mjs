@@ -385,25 +385,34 @@ async function checkCopyAll(page, context, url) {
     .catch(() => {});
   equal(await page.evaluate(() => navigator.clipboard.readText()), want, "the field menu's Copy all results");
 
-  // Paste of a whole position into a position field fills the fields, in its style.
-  await page.click('#Reset_btn');
-  await page.evaluate(() => navigator.clipboard.writeText('51 28 40 N 0 0 5.31 W'));
-  const canPaste = await page.evaluate(() => Boolean(window.zavcalcHasPasteReader));
-  if (canPaste) {
-    await page.click('#latd2');
+  // Paste: a whole position into a position field fills the fields in its style (the
+  // style first, as a user would choose it); a bearing and distance into an offset
+  // field fills both and the unit; any other text goes into the one field.
+  const pastes = [
+    { text: '51 28 40 N 0 0 5.31 W', into: 'latd2', style: 'ddmmss', focus: 'latd1',
+      fields: { latd1: '51', latm1: '28', lats: '40', Lat_pickBox: 'N', lond1: '0', lonm1: '0', lons: '5.31', Lon_pickBox: 'W' } },
+    { text: 'N51°28.6667\' W000°00.0885\'', into: 'lats', style: 'ddmmmm', focus: 'latd2',
+      fields: { latd2: '51', latm2: '28.6667', Lat_pickBox: 'N', lond2: '000', lonm2: '00.0885', Lon_pickBox: 'W' } },
+    { text: '-33.9387, 151.177', into: 'lonm2', style: 'ddmmmm', focus: 'lonm2',
+      fields: { latd2: '33.9387', latm2: '0', Lat_pickBox: 'S', lond2: '151.177', lonm2: '0', Lon_pickBox: 'E' } },
+    { text: '090°T/5 NM', into: 'off_dist', unit: 'Miles_btn', fields: { off_brg: '090', off_dist: '5' } },
+    { text: '270° 5000 m', into: 'off_brg', unit: 'Metres_btn', fields: { off_brg: '270', off_dist: '5000' } },
+    { text: '51°28\'40"N', into: 'latd2', style: 'ddmmmm', fields: { latd2: '51°28\'40"N', latm2: '0' } },
+    { text: '090 1.5', into: 'off_brg', fields: { off_brg: '090 1.5', off_dist: '0' } },
+  ];
+  for (const p of pastes) {
+    await page.click('#Reset_btn');
+    await page.evaluate((t) => navigator.clipboard.writeText(t), p.text);
+    await page.click(`#${p.into}`, { clickCount: 3 });
     await page.keyboard.down('Control');
+    await page.keyboard.press('KeyA');
     await page.keyboard.press('KeyV');
     await page.keyboard.up('Control');
-    equal(await values(page, ['latd1', 'latm1', 'lats', 'Lat_pickBox', 'lond1', 'lonm1', 'lons', 'Lon_pickBox']),
-      ['51', '28', '40', 'N', '0', '0', '5.31', 'W'], 'a pasted position fills the DD MM SS fields');
-    equal(await page.$eval('#ddmmss', (e) => e.checked), true, 'a pasted DD MM SS position selects its style');
-    await page.evaluate(() => navigator.clipboard.writeText('090° 1 nm'));
-    await page.click('#off_dist');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('KeyV');
-    await page.keyboard.up('Control');
-    equal(await values(page, ['off_brg', 'off_dist']), ['090', '1'], 'a pasted bearing and distance fill both fields');
-    equal(await page.$eval('#Miles_btn', (e) => e.checked), true, 'a pasted distance in nm selects its unit');
+    const ids = Object.keys(p.fields);
+    equal(await values(page, ids), Object.values(p.fields), `pasting ${JSON.stringify(p.text)} into ${p.into}: ${ids.join(' ')}`);
+    if (p.style) equal(await page.$eval(`#${p.style}`, (e) => e.checked), true, `pasting ${JSON.stringify(p.text)}: style`);
+    if (p.unit) equal(await page.$eval(`#${p.unit}`, (e) => e.checked), true, `pasting ${JSON.stringify(p.text)}: unit`);
+    if (p.focus) equal(await focused(page), p.focus, `pasting ${JSON.stringify(p.text)}: the focus`);
   }
 }
 
