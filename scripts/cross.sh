@@ -51,26 +51,19 @@ for t in "${targets[@]}"; do
          --compare ../cross-sincos/x86_64-glibc.bin) || status=1
       ;;
     mingw)
-      echo "== cross: x86_64-w64-mingw32, tests under Wine $(/usr/lib/wine/wine64 --version 2>/dev/null || true)"
+      source "$root/scripts/wine.sh"
+      echo "== cross: x86_64-w64-mingw32, tests under Wine $("$wine64" --version 2>/dev/null || true)"
       configure_and_build mingw x86_64-w64-mingw32
       built=$(date +%s)
-      # A scratch Wine prefix of our own: CI runs as root with no home to speak of.
-      export WINEPREFIX=$root/build/cross-mingw/wineprefix WINEDEBUG=-all
-      if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        boot=$(date +%s)
-        /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
-        /usr/lib/wine/wineserver -w
-        echo "cross: first wineboot took $(( $(date +%s) - boot ))s"
-      fi
+      wine_prefix "$root/build/cross-mingw/wineprefix"
       ctest --test-dir "$root/build/cross-mingw" -j2 --output-on-failure --no-tests=error || status=1
       # The calculations use our own sine and cosine here; this only reports how far
       # MinGW's own are from x86-64 glibc's (a relative path: Wine maps it).
       echo "== sin and cos: MinGW-w64 against x86-64 glibc (not used by the calculations)"
       (cd "$root/build/cross-mingw" &&
-       /usr/lib/wine/wine64 calc/tests/sincos_survey.exe "$survey_count" \
+       "$wine64" calc/tests/sincos_survey.exe "$survey_count" \
          --compare ../cross-sincos/x86_64-glibc.bin) || true
-      # Stop the Wine server this prefix started.
-      /usr/lib/wine/wineserver -k 2>/dev/null || true
+      wine_stop
       ;;
     *) echo "cross: unknown target $t (aarch64, mingw)" >&2; exit 2 ;;
   esac

@@ -13,9 +13,13 @@
 #  - from the package unpacked with dpkg-deb -x: zavcalc-cli answers the known answers,
 #    and Zav_calc starts on the offscreen platform and stays up, and on a virtual X
 #    server closes cleanly from its own File > Exit.
-#   scripts/package-check.sh [PACKAGE.deb]     (default: the one in build/package/)
+# Then the zip of zavcalc-cli for Windows: its files and their line ends, a static
+# stripped PE32+ program, and, under Wine in a fresh prefix, the known answers, the
+# read-me's examples and the decimal separator of the regional format.
+#   scripts/package-check.sh [PACKAGE.deb [ZIP]]   (default: those in build/package/)
 # Needs lintian, desktop-file-utils, appstream, appstream-compose, dpkg-dev, binutils,
-# python3, xvfb, xauth and xdotool (scripts/dev test installs them).
+# binutils-mingw-w64-x86-64, wine64, python3, xvfb, xauth and xdotool (scripts/dev test
+# installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -258,6 +262,69 @@ if xvfb-run -a bash "$root/scripts/package-check.sh" --close-under-x "$app" "$(d
 else
   fail "Zav_calc under X: $(cat "$scratch/x.log")"
 fi
+
+# --- the Windows zip: its files, a static program, and the known answers under Wine
+windows_version=$(echo "${changelog_version%-*}" | tr -d '~')
+zip=${2:-build/package/zavcalc-cli-$windows_version-windows-x86_64.zip}
+echo "== checking $zip"
+zip_start=$(date +%s)
+if [ ! -f "$zip" ]; then
+  fail "no $zip (the version of the Debian package's changelog)"
+elif ! python3 scripts/package_check.py winzip "$zip" "$scratch/windows" LICENSE; then
+  failures=$((failures + 1))
+else
+  folder=$scratch/windows/zavcalc-cli-$windows_version
+  exe=$folder/zavcalc-cli.exe
+  # Static: nothing imported but Windows' own DLLs (no libstdc++, libgcc or
+  # winpthread DLL to ship beside it); stripped; and the address-space hardening
+  # every Windows program is expected to have.
+  pe=$(x86_64-w64-mingw32-objdump -p "$exe")
+  dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$pe")
+  foreign=$(grep -Eiv '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|ntdll|bcrypt)\.dll$' \
+            <<<"$dlls" || true)
+  problems=()
+  grep -q '^Magic.*(PE32+)' <<<"$pe" || problems+=("not a PE32+ program")
+  grep -q '^Subsystem.*(Windows CUI)' <<<"$pe" || problems+=("not a console program")
+  [ -z "$foreign" ] || problems+=("imports $(echo $foreign)")
+  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+    grep -qw "$flag" <<<"$pe" || problems+=("no $flag")
+  done
+  [ -z "$(x86_64-w64-mingw32-nm "$exe" 2>/dev/null)" ] || problems+=("not stripped")
+  if [ ${#problems[@]} -eq 0 ]; then
+    ok "zavcalc-cli.exe: static PE32+ console program, stripped, imports only $(echo $dlls)"
+  else
+    fail "zavcalc-cli.exe: $(printf '%s; ' "${problems[@]}")"
+  fi
+
+  source "$root/scripts/wine.sh"
+  wine_prefix "$scratch/wine"
+  python3 scripts/package_check.py cli "$exe" testing/known_answers.tsv "$wine64" ||
+    failures=$((failures + 1))
+  python3 scripts/package_check.py readme "$folder/README.txt" "$exe" "$wine64" ||
+    failures=$((failures + 1))
+  windows() { (cd "$scratch" && env -i PATH=/usr/bin:/bin WINEPREFIX="$WINEPREFIX" \
+                 WINEDEBUG=-all "$@" 2>&1); }
+  version=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" --version || true)
+  [ "$version" = "zavcalc-cli $windows_version" ] ||
+    fail "zavcalc-cli.exe --version says '$version', not 'zavcalc-cli $windows_version'"
+  # The read-me says the separator comes from Windows' regional format: Wine takes it
+  # from the locale's name.
+  comma=(convert dm 33 56,32 S 151 10,62 E)
+  regional=$(windows LC_ALL=de_DE.UTF-8 "$wine64" "$exe" "${comma[@]}" || true)
+  chosen=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" --decimal-separator , "${comma[@]}" || true)
+  if [ "$regional" = "$chosen" ] && [[ "$regional" != *ERROR* ]]; then
+    ok "zavcalc-cli.exe reads and writes a German regional format's decimal comma"
+  else
+    fail "zavcalc-cli.exe with a German regional format prints '$regional', not '$chosen'"
+  fi
+  # The read-me says --compare is not in this build.
+  status=0
+  windows LC_ALL=C.UTF-8 "$wine64" "$exe" --compare geodesic offset nm 90 1 N >/dev/null || status=$?
+  [ "$status" -eq 2 ] ||
+    fail "zavcalc-cli.exe --compare ends with status $status: the read-me says it is not in this build"
+  wine_stop
+fi
+echo "(the zip's checks took $(( $(date +%s) - zip_start ))s)"
 
 if [ "$failures" -ne 0 ]; then
   echo "== package check: $failures failed"

@@ -8,14 +8,30 @@
       is drawing pixel (x * 32 // size, y * 32 // size)), so no pixel is a blend.
       Reads PNG and XPM itself, so it does not trust the tool that wrote them.
 
-  package_check.py cli PROGRAM TABLE
+  package_check.py cli PROGRAM TABLE [LAUNCHER...]
       Runs every case of the known-answer TABLE (testing/known_answers.tsv) through
       PROGRAM in one batch, in order, and compares each output line with its answer.
+      With a LAUNCHER (wine64), PROGRAM runs under it.
+
+  package_check.py winzip ZIP FOLDER LICENCE
+      Unpacks the Windows zip into FOLDER after checking its entries: one folder
+      zavcalc-cli-VERSION/ (the version of the zip's name) holding exactly the
+      program, its manual as text, the licence and the read-me, in that sorted order.
+      The text files are plain text with CRLF line ends, the licence is LICENCE's
+      text, and the manual is rendered, not the page's source.
+
+  package_check.py readme README PROGRAM LAUNCHER...
+      Runs the examples of the Windows read-me as cmd would: a line "C:\...> type
+      FILE" followed by lines gives FILE those lines, and a line "C:\...>
+      zavcalc-cli ARGUMENTS" must print the lines after it, to the letter.
 """
+import os
 import re
 import struct
 import subprocess
 import sys
+import tempfile
+import zipfile
 import zlib
 
 ICON_ID = "io.github.zavcalc.ZavCalc"
@@ -126,7 +142,14 @@ def check_icons(tree, source_dir):
     return failures
 
 
-def check_cli(program, table):
+def run_env():
+    # The C locale's full stop; a Wine prefix, when the program runs under Wine.
+    env = {"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+    env.update({k: os.environ[k] for k in ("WINEPREFIX", "WINEDEBUG") if k in os.environ})
+    return env
+
+
+def check_cli(program, table, launcher=()):
     cases = []
     for line in open(table, encoding="utf-8").read().split("\n"):
         if not line or line.startswith("#"):
@@ -134,8 +157,9 @@ def check_cli(program, table):
         entry, expected = line.split("\t=>\t")
         cases.append((entry.split("\t", 1)[0], entry.split("\t", 1)[1], expected))
     batch = "".join(command + "\n" for _, command, _ in cases)
-    run = subprocess.run([program], input=batch.encode(), capture_output=True, timeout=60,
-                         env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
+    run = subprocess.run([*launcher, program], input=batch.encode(), capture_output=True,
+                         timeout=60, env=run_env())
+    shown = os.path.basename(program) + "".join(f" under {os.path.basename(l)}" for l in launcher)
     if run.returncode not in (0, 1):
         print(f"FAIL: {program} exited with {run.returncode}: {run.stderr.decode(errors='replace')}")
         return 1
@@ -154,7 +178,7 @@ def check_cli(program, table):
         else:
             good = answer == expected
         if not good:
-            print(f"FAIL: zavcalc-cli, {name}: {answer!r} instead of {expected!r}")
+            print(f"FAIL: {shown}, {name}: {answer!r} instead of {expected!r}")
             failures += 1
     conversions = sum(1 for _, command, expected in cases
                       if command.startswith("convert") and not expected.startswith("ERROR"))
@@ -162,16 +186,118 @@ def check_cli(program, table):
         print(f"FAIL: no conversion with an answer in {table}")
         failures += 1
     if not failures:
-        print(f"ok: the packaged zavcalc-cli gives all {len(cases)} known answers "
+        print(f"ok: the packaged {shown} gives all {len(cases)} known answers "
               f"({conversions} conversions)")
+    return failures
+
+
+WINDOWS_FILES = ("LICENSE.txt", "README.txt", "zavcalc-cli.exe", "zavcalc-cli.txt")
+
+
+def check_winzip(path, dest, licence):
+    match = re.fullmatch(r"zavcalc-cli-([0-9][0-9A-Za-z.]*)-windows-x86_64\.zip",
+                         os.path.basename(path))
+    if not match:
+        print(f"FAIL: {path} is not named zavcalc-cli-VERSION-windows-x86_64.zip")
+        return 1
+    folder = f"zavcalc-cli-{match[1]}/"
+    expected = [folder] + [folder + name for name in WINDOWS_FILES]
+    with zipfile.ZipFile(path) as archive:
+        names = archive.namelist()
+        if names != expected:
+            print(f"FAIL: the zip holds {names}, not {expected}")
+            return 1
+        broken = archive.testzip()
+        if broken:
+            print(f"FAIL: {broken} in the zip is damaged")
+            return 1
+        archive.extractall(dest)
+    failures = 0
+    texts = {}
+    for name in WINDOWS_FILES:
+        if not name.endswith(".txt"):
+            continue
+        data = open(os.path.join(dest, folder, name), "rb").read()
+        controls = sorted({c for c in data if (c < 32 and c not in b"\t\r\n") or c == 127})
+        try:
+            texts[name] = data.decode("utf-8")
+        except UnicodeDecodeError as error:
+            print(f"FAIL: {name} is not UTF-8: {error}")
+            failures += 1
+        if not data.endswith(b"\r\n") or b"\n" in data.replace(b"\r\n", b"") or \
+                b"\r" in data.replace(b"\r\n", b""):
+            print(f"FAIL: {name} does not end every line with CRLF")
+            failures += 1
+        if controls:
+            print(f"FAIL: {name} holds control bytes {[hex(c) for c in controls]}")
+            failures += 1
+    own = open(licence, encoding="utf-8").read().replace("\n", "\r\n")
+    if texts.get("LICENSE.txt") != own:
+        print(f"FAIL: LICENSE.txt is not the text of {licence}")
+        failures += 1
+    manual = texts.get("zavcalc-cli.txt", "")
+    if re.search(r"^[.']", manual, re.M) or not all(
+            f"\r\n{heading}\r\n" in manual for heading in ("NAME", "SYNOPSIS", "OPTIONS")):
+        print("FAIL: zavcalc-cli.txt is not the manual page rendered as text")
+        failures += 1
+    if f"zavcalc-cli {match[1]} " not in texts.get("README.txt", ""):
+        print(f"FAIL: README.txt does not name zavcalc-cli {match[1]}")
+        failures += 1
+    if not failures:
+        print(f"ok: the zip holds {folder} with {', '.join(WINDOWS_FILES)}; "
+              "the texts have CRLF line ends")
+    return failures
+
+
+def check_readme(readme, program, launcher):
+    lines = open(readme, encoding="utf-8").read().replace("\r\n", "\n").split("\n")
+    prompt = re.compile(r"^\s*C:\\[^>]*> (.*)$")
+    examples, failures = 0, 0
+    with tempfile.TemporaryDirectory() as folder:
+        i = 0
+        while i < len(lines):
+            command = prompt.match(lines[i])
+            i += 1
+            if not command:
+                continue
+            shown = []
+            while i < len(lines) and lines[i].strip() and not prompt.match(lines[i]):
+                shown.append(lines[i].strip(" "))
+                i += 1
+            words = command[1].split()
+            if words[0] == "type" and len(words) == 2:
+                with open(os.path.join(folder, words[1]), "w", encoding="utf-8") as f:
+                    f.write("".join(line + "\r\n" for line in shown))
+                continue
+            if words[0] != "zavcalc-cli":
+                print(f"FAIL: README.txt: an example runs '{command[1]}', which is not checked")
+                failures += 1
+                continue
+            run = subprocess.run([*launcher, program, *words[1:]], capture_output=True,
+                                 timeout=60, env=run_env(), cwd=folder)
+            answer = run.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n")
+            examples += 1
+            if run.returncode != 0 or answer != "".join(line + "\n" for line in shown):
+                print(f"FAIL: README.txt: '{command[1]}' prints {answer!r} "
+                      f"(status {run.returncode}), not {shown!r}")
+                failures += 1
+    if examples == 0:
+        print("FAIL: README.txt shows no example")
+        failures += 1
+    if not failures:
+        print(f"ok: the read-me's {examples} examples print what it shows")
     return failures
 
 
 def main(argv):
     if len(argv) == 4 and argv[1] == "icons":
         return 1 if check_icons(argv[2], argv[3]) else 0
-    if len(argv) == 4 and argv[1] == "cli":
-        return 1 if check_cli(argv[2], argv[3]) else 0
+    if len(argv) >= 4 and argv[1] == "cli":
+        return 1 if check_cli(argv[2], argv[3], argv[4:]) else 0
+    if len(argv) == 5 and argv[1] == "winzip":
+        return 1 if check_winzip(argv[2], argv[3], argv[4]) else 0
+    if len(argv) >= 5 and argv[1] == "readme":
+        return 1 if check_readme(argv[2], argv[3], argv[4:]) else 0
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -21,7 +21,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Debian installs the 64-bit loader as /usr/lib/wine/wine64 (the `wine` package adds
 # a wrapper on PATH). WINEPREFIX and WINEDEBUG come from the environment
-# (scripts/cross.sh sets them).
+# (scripts/cross.sh sets them). Only the tests need Wine: the Windows zip of
+# `scripts/dev package` builds without it.
 find_program(ZAVCALC_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(ZAVCALC_WINE64 NAMES wine64 wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZAVCALC_WINE64})
+find_program(ZAVCALC_WINE64 NAMES wine64 wine)
+if(ZAVCALC_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZAVCALC_WINE64})
+endif()
