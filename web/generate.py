@@ -423,7 +423,7 @@ def main():
     if args.font:
         subprocess.run(["pyftsubset", args.font, f"--unicodes={FONT_UNICODES}",
                         "--flavor=woff2", "--layout-features=kern",
-                        "--no-hinting", "--desubroutinize",
+                        "--no-hinting", "--desubroutinize", "--drop-tables+=FFTM",
                         f"--output-file={os.path.join(args.out, 'liberation-sans.woff2')}"],
                        check=True)
 

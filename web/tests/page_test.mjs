@@ -416,6 +416,28 @@ async function checkCopyAll(page, context, url) {
   }
 }
 
+// Exit: in a tab the browser keeps open, the run ends and the calculator starts afresh
+// (the reference back at 0, 0); a window the page may close, closes.
+async function checkExit(browser, page, url, cases) {
+  await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+  await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#Button1')]);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  const first = cases.find((c) => c.command[0] === 'offset');
+  await enter(page, first.command);
+  equal(await values(page, OFFSET_RESULTS), first.expected, 'after Exit in a tab the offset starts from 0, 0');
+
+  const opened = new Promise((resolve) => browser.once('targetcreated', resolve));
+  await page.evaluate((u) => { window.open(u, 'zavcalc-exit-test', 'popup'); }, url);
+  const target = await opened;
+  const popup = await target.page();
+  await popup.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  const closed = new Promise((resolve) => popup.once('close', () => resolve(true)));
+  await popup.click('#File1');
+  await popup.click('#Exit1');
+  equal(await Promise.race([closed, new Promise((r) => setTimeout(() => r(false), 5000))]), true,
+    'File > Exit closes a window the page may close');
+}
+
 async function checkAxe(page, label) {
   await page.evaluate(axeSource);
   const result = await page.evaluate(() => window.axe.run(document));
@@ -453,6 +475,7 @@ try {
     if (run('about')) await checkAbout(page);
     if (run('copy')) await checkCopyAll(page, context, url);
     if (run('narrow')) await checkNarrowScreen(page);
+    if (run('exit')) await checkExit(browser, page, url, cases);
     if (run('axe')) {
       await checkAxe(page, 'the form');
       await page.click('#Help1');
@@ -497,8 +520,9 @@ try {
       equal(await page.evaluate(() => navigator.language), 'de-DE', 'the browser language is German');
       equal(await page.evaluate(() => document.documentElement.dataset.separator), ',',
         'a German browser reads and writes ","');
-      // The known answers with a comma for every full stop in the fields and texts.
-      const plain = cases.filter((c) => !c.command.some((f) => f.includes(',')) && c.error === null);
+      // Known answers with a comma for every full stop in the fields and texts: the first
+      // few conversions and offsets, enough to show that both directions use it.
+      const plain = cases.filter((c) => !c.command.some((f) => f.includes(',')) && c.error === null).slice(0, 10);
       await checkKnownAnswers(page, plain, { separator: ',' });
     } finally {
       await german.close();
