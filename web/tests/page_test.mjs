@@ -482,6 +482,11 @@ try {
       await page.click('#About1');
       await checkAxe(page, 'the About box');
       await page.keyboard.press('Escape');
+      await choose(page, 'ddmmmm');
+      await typeInto(page, 'latd2', 'x');
+      await page.click('#Calcllbtn');
+      await checkAxe(page, 'an error box');
+      await page.keyboard.press('Escape');
     }
     if (run('names')) await checkAccessibleNames(page);
     if (run('tab')) {
