@@ -136,6 +136,8 @@ def label_html(w, prefix=""):
     wid = prefix + w.name
     buddy = prefix + buddy if buddy else buddy
     fmt = w.enum("textFormat")
+    # The two labels the window gives a larger font in its constructor (the title and
+    # "Offsets"); the .ui file leaves every font to the window.
     size = {"Label16": 19, "Label9": 13}.get(w.name)
     style = box(w) + (f";font-size:{size}px" if size else "")
     cls = "label wrap" if w.flag("wordWrap") else "label"
@@ -368,6 +370,7 @@ PAGE = """<!DOCTYPE html>
 <meta name="theme-color" content="#efefef">
 <title>{title}</title>
 <link rel="manifest" href="manifest.webmanifest">
+<link rel="license" href="LICENSES.txt">
 <link rel="icon" type="image/png" sizes="192x192" href="icon-192.png">
 <link rel="apple-touch-icon" href="icon-192.png">
 <link rel="preload" href="liberation-sans.woff2" as="font" type="font/woff2" crossorigin>

@@ -216,6 +216,31 @@ async function checkStartState(page) {
   equal(await values(page, CONVERT_RESULTS), ['0.0000', '0.0000'], 'start: converting the start texts');
 }
 
+// The hemisphere pickers: Up and Down step through the items, the arrow button opens
+// the list and a click chooses, and any typed text stays as typed.
+async function checkPickers(page) {
+  await page.focus('#Lon_pickBox');
+  await page.keyboard.press('ArrowDown');
+  equal(await value(page, 'Lon_pickBox'), 'W', 'Down in the longitude picker: E to W');
+  await page.keyboard.press('ArrowUp');
+  equal(await value(page, 'Lon_pickBox'), 'E', 'Up in the longitude picker: W to E');
+  await page.click('#Lat_pickBox + .arrow');
+  equal(await page.$eval('#Lat_pickBox', (e) => e.getAttribute('aria-expanded')), 'true', 'the arrow opens the list');
+  const [south] = await page.$$('xpath/.//*[@id="Lat_pickBox-list"]/li[text()="S"]');
+  await south.click();
+  equal([await value(page, 'Lat_pickBox'), await page.$eval('#Lat_pickBox-list', (e) => e.hidden)], ['S', true],
+    'a click on S chooses it and closes the list');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.up('Alt');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  equal(await value(page, 'Lat_pickBox'), 'N', 'Alt+Down, Up and Enter choose N');
+  await typeInto(page, 'Lat_pickBox', 'n');
+  equal(await value(page, 'Lat_pickBox'), 'n', 'a typed letter is the picker\'s text');
+  await typeInto(page, 'Lat_pickBox', 'N');
+}
+
 // Reset and a change of style clear the fields but keep the reference position: an
 // offset right after either gives the same texts as right after the conversion.
 async function checkResetKeepsReference(page) {
@@ -469,6 +494,7 @@ try {
     const page = await openPage(browser, url);
     equal(await page.evaluate(() => document.documentElement.dataset.separator), '.', 'an English browser reads "."');
     if (run('start')) await checkStartState(page);
+    if (run('pickers')) await checkPickers(page);
     if (run('known')) await checkKnownAnswers(page, cases);
     if (run('reset')) await checkResetKeepsReference(page);
     if (run('errors')) await checkErrorBoxKeys(page);
