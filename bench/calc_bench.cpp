@@ -109,6 +109,7 @@ struct Workload {
     std::vector<bench::Place> places = bench::places();
     std::vector<std::string> numbers = bench::numberTexts();
     std::vector<double> values = bench::resultValues();
+    std::vector<double> tinyValues = bench::tinyResultValues();
     std::vector<calc::OffsetEntry> offsets;
     std::vector<calc::ReferencePosition> references;  // one per offset
     std::vector<GeoTrip> geoTrips;
@@ -172,9 +173,10 @@ bool checkPairing()
         if (std::fabs(number(text) - theirs) > 1e-12 * std::fabs(theirs))
             fail("ParseNumber/DMS::Decode differ on " + text);
     }
-    for (double v : w.values)
-        if (calc::FormatFixed4(v) != fixed4(v))
-            fail("FormatFixed4/to_chars differ on " + fixed4(v));
+    for (const auto* list : {&w.values, &w.tinyValues})
+        for (double v : *list)
+            if (calc::FormatFixed4(v) != fixed4(v))
+                fail("FormatFixed4/to_chars differ on " + fixed4(v));
     for (const bench::Place& p : w.places) {
         calc::ReferencePosition ref;
         const calc::PositionResult ours = calc::ConvertPosition(p.entry, ref);
@@ -222,6 +224,7 @@ struct Entry {
 
 std::size_t numbers() { return work().numbers.size(); }
 std::size_t values() { return work().values.size(); }
+std::size_t tinyValues() { return work().tinyValues.size(); }
 std::size_t places() { return work().places.size(); }
 std::size_t offsets() { return work().offsets.size(); }
 
@@ -246,6 +249,10 @@ const Entry kBenchmarks[] = {
      [](std::size_t i) { benchmark::DoNotOptimize(GeographicLib::Utility::str(work().values[i], 4)); }},
     {"stdlib/to_chars(fixed,4)", values,
      [](std::size_t i) { benchmark::DoNotOptimize(fixed4(work().values[i])); }},
+    {"ours/FormatFixed4(tiny)", tinyValues,
+     [](std::size_t i) { benchmark::DoNotOptimize(calc::FormatFixed4(work().tinyValues[i])); }},
+    {"stdlib/to_chars(fixed,4)(tiny)", tinyValues,
+     [](std::size_t i) { benchmark::DoNotOptimize(fixed4(work().tinyValues[i])); }},
     {"ours/ConvertPosition", places,
      [](std::size_t i) {
          calc::ReferencePosition ref;
@@ -318,6 +325,7 @@ const Ratio kRatios[] = {
     {"ours/ParseNumber", "stdlib/from_chars"},
     {"ours/FormatFixed4", "GeographicLib/Utility::str(x,4)"},
     {"ours/FormatFixed4", "stdlib/to_chars(fixed,4)"},
+    {"ours/FormatFixed4(tiny)", "stdlib/to_chars(fixed,4)(tiny)"},
     {"ours/ConvertPosition", "GeographicLib/DecodeLatLon+2texts"},
     {"ours/OffsetPosition", "GeographicLib/Geodesic.Direct+parse+10texts"},
     {"ours/OffsetPosition", "GeographicLib/Rhumb.Direct+parse+10texts"},

@@ -123,4 +123,13 @@ inline std::vector<double> resultValues()
             0.0, 31.0263, 1296000.0, -185250.2197, 37.207, 8.3505};
 }
 
+// Results just above 1e-5 and below 2^-16 (about 1.5e-5), such as the seconds left
+// over by an offset of a few centimetres: the smallest values the exact 18-digit
+// path still takes (they all show as "0.0000").
+inline std::vector<double> tinyResultValues()
+{
+    return {1e-5, 1.0000000000000001e-5, 1.05e-5, 1.1234e-5, 1.2e-5, 1.25e-5,
+            1.3e-5, 1.37e-5, 1.4e-5, 1.45e-5, 1.5e-5, 1.5258e-5};
+}
+
 }  // namespace bench

@@ -156,18 +156,33 @@ inline locale_t cLocale()
 
 inline bool sameBits(calc::Extended a, calc::Extended b) { return calc::bitsOf(a) == calc::bitsOf(b); }
 
-// Whether to run the slow exact references this time. Where the C library's
-// conversions are there to compare with (glibc, x87), they are the oracle's answer and
-// the exact references check them on one call in eight, so that fuzzing keeps its
-// speed; elsewhere the exact references answer every time.
-inline bool exactThisTime()
+// Whether to run the slow exact references on these bytes (a text, or the bits of a
+// value). Where the C library's conversions are there to compare with (glibc, x87),
+// they are the oracle's answer and the exact references check them on one input in
+// eight, so that fuzzing keeps its speed; elsewhere the exact references answer every
+// time. The choice is a hash of the bytes themselves (FNV-1a, its top three bits), so
+// a finding reproduces from its input alone, whatever ran before it.
+inline bool exactFor(std::string_view bytes)
 {
 #if ZAVCALC_ORACLE_LIBC
-    static unsigned calls = 0;
-    return calls++ % 8 == 0;
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    return hash >> 61 == 0;
 #else
+    static_cast<void>(bytes);
     return true;
 #endif
+}
+
+inline bool exactFor(calc::ExtendedBits bits)
+{
+    char bytes[sizeof bits.significand + sizeof bits.signExponent];
+    std::memcpy(bytes, &bits.significand, sizeof bits.significand);
+    std::memcpy(bytes + sizeof bits.significand, &bits.signExponent, sizeof bits.signExponent);
+    return exactFor(std::string_view(bytes, sizeof bytes));
 }
 
 // What ParseNumber must do with `text`: nothing (a conversion error) or this value.
@@ -178,7 +193,7 @@ inline std::optional<calc::Extended> referenceParse(std::string_view text, std::
         return std::nullopt;
 #if ZAVCALC_ORACLE_LIBC
     const long double libc = strtold_l(plain->c_str(), nullptr, cLocale());
-    if (exactThisTime()) {
+    if (exactFor(text)) {
         const auto bits = reference::decimalToExtended(*plain);
         if (std::isinf(libc) ? bits.has_value() : !bits || !sameBits(calc::extendedFromBits(*bits), libc))
             fail("oracle: the exact reference and strtold_l differ", *plain);
@@ -222,7 +237,7 @@ inline std::string referenceFormat(calc::Extended x, std::string_view sep)
             if (*p >= '0' && *p <= '9')
                 n = n * 10 + static_cast<std::uint64_t>(*p - '0');
         e = std::atoi(p + 1);
-        if (exactThisTime() && reference::decimal18(calc::bitsOf(x)) != std::pair{std::to_string(n), e + 1})
+        if (exactFor(calc::bitsOf(x)) && reference::decimal18(calc::bitsOf(x)) != std::pair{std::to_string(n), e + 1})
             fail("oracle: the exact 18 digits and printf's differ", buf);
     }
 #else

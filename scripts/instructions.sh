@@ -22,6 +22,7 @@ ir() {  # name calls -> total instructions
 }
 names=("ours/ParseNumber" "GeographicLib/DMS::Decode" "stdlib/from_chars"
        "ours/FormatFixed4" "GeographicLib/Utility::str(x,4)" "stdlib/to_chars(fixed,4)"
+       "ours/FormatFixed4(tiny)" "stdlib/to_chars(fixed,4)(tiny)"
        "ours/ConvertPosition" "GeographicLib/DecodeLatLon+2texts"
        "ours/OffsetPosition" "cli/offset line" "GeographicLib/Geodesic.Direct+parse+10texts"
        "GeographicLib/Rhumb.Direct+parse+10texts" "GeographicLib/Geodesic.Direct(alone)"

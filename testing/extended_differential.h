@@ -17,7 +17,7 @@
 #include <string>
 #include <type_traits>
 
-#if !(defined(__x86_64__) || defined(__i386__)) || __LDBL_MANT_DIG__ != 64
+#if !defined(__x86_64__) || __LDBL_MANT_DIG__ != 64
 #error "the differential test needs the x87 hardware as its reference"
 #endif
 

@@ -1,12 +1,64 @@
-// Internal: just enough of an unsigned big integer for exact decimal <-> binary
-// conversion (numtext.cpp) and for the constants of our sine and cosine (trig.cpp).
+// Internal: the wide unsigned integers of calc. BigUint, just enough of an
+// arbitrary-precision one for exact decimal <-> binary conversion (numtext.cpp) and
+// for the constants of our sine and cosine (trig.cpp); U256, the fixed-point numbers
+// those sines and cosines are summed in; and rounding either to a binary format.
 #pragma once
 
+#include "rounding.h"
+
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace calc::detail {
+
+// The top kRoundingBits bits of the little-endian words (not all zero), the bit
+// position they start at, and whether any bit below them is set: what roundTo needs
+// to round the whole integer once.
+struct TopBits {
+    u128 mag;
+    int from;
+    bool sticky;
+};
+
+template <class Word>
+TopBits topBits(std::span<const Word> words)
+{
+    constexpr int kWordBits = std::numeric_limits<Word>::digits;
+    std::size_t top = words.size();
+    while (top > 0 && words[top - 1] == 0)
+        --top;
+    if (top == 0)
+        return {0, 0, false};
+    const int width = static_cast<int>(kWordBits * (top - 1)) + std::bit_width(words[top - 1]);
+    const int from = width > kRoundingBits ? width - kRoundingBits : 0;
+    const auto bitAt = [&](int bit) -> unsigned {
+        const auto w = static_cast<std::size_t>(bit / kWordBits);
+        return w < words.size() ? static_cast<unsigned>((words[w] >> (bit % kWordBits)) & 1U) : 0U;
+    };
+    u128 mag = 0;
+    for (int bit = from + kRoundingBits - 1; bit >= from; --bit)
+        mag = (mag << 1) | bitAt(bit);
+    bool sticky = false;
+    const auto fullWords = static_cast<std::size_t>(from / kWordBits);
+    for (std::size_t w = 0; w < fullWords && !sticky; ++w)
+        sticky = words[w] != 0;
+    if (!sticky && from % kWordBits != 0)
+        sticky = (words[fullWords] & ((Word{1} << (from % kWordBits)) - 1)) != 0;
+    return {mag, from, sticky};
+}
+
+// The integer in `words` times 2^exp, rounded once to `precision` bits (roundTo).
+template <class Word>
+Rounded roundWords(std::span<const Word> words, int exp, int precision, int minExp, int maxExp)
+{
+    const TopBits t = topBits(words);
+    return roundTo(t.mag, exp + t.from, t.sticky, precision, minExp, maxExp);
+}
 
 // Little-endian 32-bit words, no leading zero words.
 class BigUint {
@@ -32,6 +84,8 @@ public:
         }
         if (carry != 0)
             words_.push_back(static_cast<std::uint32_t>(carry));
+        else
+            trim();  // m = 0 zeroes every word
     }
 
     void mulPow5(long count)
@@ -97,22 +151,10 @@ public:
         return n;
     }
 
-    // The bits [from, from + count) as an integer (count <= 128), and whether any bit
-    // below `from` is set.
-    unsigned __int128 bitsFrom(std::size_t from, std::size_t count, bool& lowerBitsSet) const
+    // this * 2^exp rounded once to `precision` bits.
+    Rounded rounded(int exp, int precision, int minExp, int maxExp) const
     {
-        unsigned __int128 out = 0;
-        for (std::size_t k = count; k-- > 0;) {
-            const std::size_t bit = from + k;
-            const std::size_t w = bit / 32;
-            out = (out << 1) | (w < words_.size() ? (words_[w] >> (bit % 32)) & 1U : 0U);
-        }
-        lowerBitsSet = false;
-        for (std::size_t w = 0; w < from / 32 && w < words_.size(); ++w)
-            lowerBitsSet = lowerBitsSet || words_[w] != 0;
-        if (from % 32 != 0 && from / 32 < words_.size())
-            lowerBitsSet = lowerBitsSet || (words_[from / 32] & ((1U << (from % 32)) - 1)) != 0;
-        return out;
+        return roundWords(std::span<const std::uint32_t>(words_), exp, precision, minExp, maxExp);
     }
 
     friend bool operator>=(const BigUint& a, const BigUint& b)
@@ -147,7 +189,7 @@ public:
         for (std::size_t k = 0; k < 3; ++k) {
             const std::size_t w = from / 32 + k;
             if (w < words_.size())
-                out |= static_cast<std::uint64_t>((static_cast<unsigned __int128>(words_[w]) << (32 * k)) >> (from % 32));
+                out |= static_cast<std::uint64_t>((static_cast<u128>(words_[w]) << (32 * k)) >> (from % 32));
         }
         return out;
     }
@@ -192,5 +234,64 @@ private:
             words_.pop_back();
     }
 };
+
+// Fixed point in [0, 1): the value is the integer / 2^256, little-endian 64-bit words.
+using U256 = std::array<std::uint64_t, 4>;
+
+inline bool isZero(const U256& a) { return (a[0] | a[1] | a[2] | a[3]) == 0; }
+
+// The high 256 bits of a * b: the fixed-point product.
+inline U256 mulHigh(const U256& a, const U256& b)
+{
+    std::array<std::uint64_t, 8> p{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        u128 carry = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            carry += static_cast<u128>(a[i]) * b[j] + p[i + j];
+            p[i + j] = static_cast<std::uint64_t>(carry);
+            carry >>= 64;
+        }
+        p[i + 4] = static_cast<std::uint64_t>(carry);
+    }
+    return {p[4], p[5], p[6], p[7]};
+}
+
+// a / d, truncated.
+inline U256 divSmall(U256 a, std::uint64_t d)
+{
+    u128 rem = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        const u128 cur = (rem << 64) | a[i];
+        a[i] = static_cast<std::uint64_t>(cur / d);
+        rem = cur % d;
+    }
+    return a;
+}
+
+// a + b and a - b, modulo 2^256.
+inline U256 add(U256 a, const U256& b)
+{
+    u128 carry = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        carry += static_cast<u128>(a[i]) + b[i];
+        a[i] = static_cast<std::uint64_t>(carry);
+        carry >>= 64;
+    }
+    return a;
+}
+
+inline U256 sub(U256 a, const U256& b)
+{
+    std::uint64_t borrow = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const u128 t = static_cast<u128>(a[i]) - b[i] - borrow;
+        a[i] = static_cast<std::uint64_t>(t);
+        borrow = static_cast<std::uint64_t>(t >> 64) != 0 ? 1 : 0;
+    }
+    return a;
+}
+
+// 1 - a, that is 2^256 - a (modulo 2^256).
+inline U256 oneMinus(const U256& a) { return sub(U256{}, a); }
 
 }  // namespace calc::detail

@@ -6,6 +6,7 @@
 #include "extended.h"
 
 #include <array>
+#include <optional>
 
 namespace calc::detail {
 
@@ -15,10 +16,14 @@ struct Decimal18 {
     int exponent;
 };
 
-// For finite magnitude > 0. Uses exact 128-bit integer arithmetic for doubles
-// between 1e-5 and 1e38 (everything the calculator shows), otherwise the general
-// conversion.
+// For finite magnitude > 0. Uses exact 128-bit integer arithmetic (the fast path
+// below) for doubles from 1e-5 up to 1e38 (everything the calculator shows),
+// otherwise the general conversion.
 Decimal18 toDecimal18(Extended magnitude);
+
+// The fast path alone: the digits of a double x with 1e-5 <= x < 1e38; nothing for
+// any other x.
+std::optional<Decimal18> toDecimal18Fast(double x);
 
 // The general conversion alone: the exact decimal expansion of the value in big
 // integers, rounded to 18 digits. Exact for every finite extended value.

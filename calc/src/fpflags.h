@@ -22,45 +22,80 @@
 #error "calc must not be built with -ffast-math: it relies on exact IEEE rounding"
 #endif
 
-namespace calc::detail {
+// The hardware's status flags, where it has them. WebAssembly has none; there
+// long double is not the x87 format, so calc uses the software type, whose flags
+// are its own.
+#if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW)
+#define ZAVCALC_HARDWARE_FLAGS 1
+#else
+#define ZAVCALC_HARDWARE_FLAGS 0
+#if ZAVCALC_NATIVE_EXTENDED
+#error "the native extended type needs the hardware's status flags"
+#endif
+#endif
 
-constexpr int kErrorFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+namespace calc::detail {
 
 inline void clearErrorFlags()
 {
-    std::feclearexcept(kErrorFlags);
+#if ZAVCALC_HARDWARE_FLAGS
+    std::feclearexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+#endif
 #if !ZAVCALC_NATIVE_EXTENDED
     soft::stickyFlags = 0;
 #endif
 }
 
+// The error flags raised since they were cleared, hardware and software, as the
+// software type's flag bits.
+inline unsigned raisedErrorFlags()
+{
+    unsigned raised = 0;
+#if ZAVCALC_HARDWARE_FLAGS
+    const int hardware = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    if (hardware != 0) {
+        raised |= (hardware & FE_INVALID) != 0 ? soft::flagInvalid : 0U;
+        raised |= (hardware & FE_DIVBYZERO) != 0 ? soft::flagDivByZero : 0U;
+        raised |= (hardware & FE_OVERFLOW) != 0 ? soft::flagOverflow : 0U;
+    }
+#endif
+#if !ZAVCALC_NATIVE_EXTENDED
+    raised |= soft::stickyFlags;
+#endif
+    return raised;
+}
+
 inline void raiseOnErrorFlags()
 {
-    const int raised = std::fetestexcept(kErrorFlags);
-#if ZAVCALC_NATIVE_EXTENDED
+    const unsigned raised = raisedErrorFlags();
     if (raised == 0)
         return;
-    const bool invalid = (raised & FE_INVALID) != 0;
-    const bool divByZero = (raised & FE_DIVBYZERO) != 0;
-#else
-    const unsigned softRaised = soft::stickyFlags;
-    if (raised == 0 && softRaised == 0)
-        return;
-    const bool invalid = (raised & FE_INVALID) != 0 || (softRaised & soft::flagInvalid) != 0;
-    const bool divByZero = (raised & FE_DIVBYZERO) != 0 || (softRaised & soft::flagDivByZero) != 0;
-#endif
-    if (invalid)
+    if ((raised & soft::flagInvalid) != 0)
         throw EInvalidOp();
-    if (divByZero)
+    if ((raised & soft::flagDivByZero) != 0)
         throw EZeroDivide();
     throw EOverflow();
+}
+
+// The invalid-operation flag a C library function raises for an argument outside
+// its domain: the hardware's where there is one (the native type's flags are only
+// those), otherwise the software type's.
+inline void raiseInvalidFlag()
+{
+#if ZAVCALC_HARDWARE_FLAGS
+    std::feraiseexcept(FE_INVALID);
+#else
+    soft::raise(soft::flagInvalid);
+#endif
 }
 
 // Leaves every error flag raised, hardware and software: the tests use it to show
 // that a calculation starts from clear flags.
 inline void raiseAllErrorFlags()
 {
+#if ZAVCALC_HARDWARE_FLAGS
     std::feraiseexcept(FE_ALL_EXCEPT);
+#endif
 #if !ZAVCALC_NATIVE_EXTENDED
     soft::stickyFlags = soft::flagInvalid | soft::flagDivByZero | soft::flagOverflow;
 #endif

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ constexpr std::array<Extended, kMaxExactPow10 + 1> makePow10()
 }
 constexpr auto kPow10 = makePow10();
 
-using u128 = unsigned __int128;
 using detail::BigUint;
+using detail::u128;
 
 // Every midpoint between two adjacent extended values has fewer significant decimal
 // digits than this (the smallest, 2^-16446, has about 11,500), so digits past it only
@@ -78,15 +79,10 @@ bool exactDecimalToExtended(std::string_view digits, long long scale, bool negat
         n.mulAdd(mul, chunk);
     }
 
-    u128 mag;
-    long long exp2;
-    bool sticky;
+    detail::Rounded rounded;
     if (scale >= 0) {
         n.mulPow5(static_cast<long>(scale));
-        const std::size_t width = n.bitWidth();
-        const std::size_t from = width > 66 ? width - 66 : 0;
-        mag = n.bitsFrom(from, std::min<std::size_t>(width, 66), sticky);
-        exp2 = static_cast<long long>(from) + scale;
+        rounded = n.rounded(static_cast<int>(scale), 64, x87::kMinExp, x87::kMaxExp);
     } else {
         BigUint p(1);
         p.mulPow5(static_cast<long>(-scale));
@@ -107,150 +103,143 @@ bool exactDecimalToExtended(std::string_view digits, long long scale, bool negat
             }
             p.shiftRightOne();
         }
-        mag = q;
-        sticky = !r.isZero();
-        exp2 = scale - k;
+        rounded = x87::round(q, static_cast<int>(scale - k), !r.isZero());
     }
-    // Extended's own rounding step, so the one rounding is the one every operation
-    // uses (gradual underflow included).
-    const soft::Rounded rounded = soft::roundTo(mag, static_cast<int>(exp2), sticky, 64,
-                                                soft::kMinExp, soft::kMaxExp);
     if (rounded.overflow)
         return false;
-    ExtendedBits bits;
-    if (rounded.sig == 0)
-        bits = {};
-    else if ((rounded.sig & soft::kIntegerBit) == 0)
-        bits = {0, rounded.sig};
-    else
-        bits = {static_cast<std::uint16_t>(rounded.exp + 63 + soft::kBias), rounded.sig};
-    if (negative)
-        bits.signExponent |= 0x8000;
-    out = extendedFromBits(bits);
+    out = extendedFromBits(x87::pack(negative, rounded));
     return true;
+}
+
+// A number's text as the grammar splits it, before any arithmetic.
+struct NumberSpans {
+    bool negative = false;
+    std::string_view integer;   // the digits before the separator (maybe none)
+    std::string_view fraction;  // the digits after it (maybe none)
+    long long exponent = 0;     // as written
+};
+
+// The exponent saturates far beyond anything that can matter (no text is long enough
+// to bring such a value back into the extended range).
+constexpr long long kExponentLimit = 1000000000000000LL;
+
+// Splits `text` by ParseNumber's grammar (numtext.h); false if it is not a number.
+bool scanNumber(std::string_view text, std::string_view sep, NumberSpans& out)
+{
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        return text.substr(start, i - start);
+    };
+    const auto blanks = [&] {
+        while (i < n && text[i] == ' ')
+            ++i;
+    };
+    const auto sign = [&] {
+        const bool negative = i < n && text[i] == '-';
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        return negative;
+    };
+
+    blanks();
+    out.negative = sign();
+    out.integer = digits();
+    if (!sep.empty() && text.substr(i, sep.size()) == sep) {
+        i += sep.size();
+        out.fraction = digits();
+    }
+    if (out.integer.empty() && out.fraction.empty())
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = sign();
+        const std::string_view written = digits();
+        if (written.empty())
+            return false;
+        long long exponent = 0;
+        for (const char c : written)
+            if (exponent < kExponentLimit)
+                exponent = exponent * 10 + (c - '0');
+        out.exponent = negative ? -exponent : exponent;
+    }
+    blanks();
+    return i == n;
+}
+
+// Where the digits a path keeps leave the number: it is (those digits as an integer)
+// * 10^scale, exactly when no nonzero digit was left out, just above it otherwise.
+struct KeptDigits {
+    long long scale;
+    bool nonzeroLeftOut;
+};
+
+// Hands the first `limit` significant digits of the spans (leading zeros skipped) to
+// keep(c), in order.
+template <class Keep>
+KeptDigits keepSignificantDigits(const NumberSpans& spans, std::size_t limit, Keep&& keep)
+{
+    KeptDigits out{spans.exponent, false};
+    std::size_t kept = 0;
+    const auto walk = [&](std::string_view digits, int scalePerKept, int scalePerLeftOut) {
+        for (const char c : digits) {
+            if (kept == 0 && c == '0') {
+                out.scale += scalePerKept;  // a leading zero: only its place counts
+            } else if (kept < limit) {
+                keep(c);
+                ++kept;
+                out.scale += scalePerKept;
+            } else {
+                out.scale += scalePerLeftOut;
+                out.nonzeroLeftOut = out.nonzeroLeftOut || c != '0';
+            }
+        }
+    };
+    walk(spans.integer, 0, 1);    // an integer digit left out is a factor of ten
+    walk(spans.fraction, -1, 0);  // a fraction digit kept is a tenth
+    return out;
 }
 
 }  // namespace
 
 Extended ParseNumber(std::string_view text, const NumberFormat& format)
 {
-    const std::string_view sep = format.decimalSeparator;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
-
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-
-    // The significant digits for the exact path (leading zeros dropped; past
-    // kMaxSignificantDigits only whether any is nonzero), and the first 19 of them as
-    // an integer for the fast one.
-    std::string significantDigits;
-    bool droppedNonzero = false;
-    long long digitsAfterPoint = 0;  // of the digits kept in significantDigits
-    long long droppedIntegerDigits = 0;
-    std::uint64_t mantissa = 0;
-    int significant = 0;      // significant digits seen (leading zeros excluded)
-    int droppedDigits = 0;    // integer digits beyond the 19 kept in `mantissa`
-    int fractionDigits = 0;   // fraction digits taken into `mantissa`
-    bool truncated = false;   // a nonzero digit did not fit in `mantissa`
-    int digits = 0;
-    bool seenSeparator = false;
-    for (;;) {
-        if (i < n && isDigit(text[i])) {
-            const char c = text[i++];
-            ++digits;
-            if (significant == 0 && c == '0') {
-                if (seenSeparator) {
-                    ++fractionDigits;
-                    ++digitsAfterPoint;
-                }
-                continue;
-            }
-            if (significantDigits.size() < kMaxSignificantDigits) {
-                significantDigits += c;
-                if (seenSeparator)
-                    ++digitsAfterPoint;
-            } else {
-                if (!seenSeparator)
-                    ++droppedIntegerDigits;
-                if (c != '0')
-                    droppedNonzero = true;
-            }
-            if (significant < 19) {
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-                ++significant;
-                if (seenSeparator)
-                    ++fractionDigits;
-            } else {
-                if (!seenSeparator)
-                    ++droppedDigits;
-                if (c != '0')
-                    truncated = true;
-            }
-        } else if (!seenSeparator && !sep.empty() && text.substr(i, sep.size()) == sep) {
-            seenSeparator = true;
-            i += sep.size();
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
+    NumberSpans spans;
+    if (!scanNumber(text, format.decimalSeparator, spans))
         throwNotANumber(text);
 
-    // The exponent saturates far beyond anything that can matter (no text is long
-    // enough to bring such a value back into the extended range).
-    constexpr long long kExponentLimit = 1000000000000000LL;
-    long long exponent = 0;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool expNegative = false;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            expNegative = text[i++] == '-';
-        int expDigits = 0;
-        while (i < n && isDigit(text[i])) {
-            if (exponent < kExponentLimit)
-                exponent = exponent * 10 + (text[i] - '0');
-            ++i;
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            throwNotANumber(text);
-        if (expNegative)
-            exponent = -exponent;
-    }
-    while (i < n && text[i] == ' ')
-        ++i;
-    if (i != n)
-        throwNotANumber(text);
-
-    // Fast path: both the integer and the power of ten are exact extended values, so
+    // Fast path: the first 19 significant digits as an integer. When they are all
+    // there is and both the integer and the power of ten are exact extended values,
     // the one multiplication or division rounds once, to nearest, as a correct
     // conversion must.
-    if (mantissa == 0 && !truncated)
-        return negative ? -Extended(0.0) : Extended(0.0);
-    if (!truncated) {
-        const long long scale = exponent + droppedDigits - fractionDigits;
-        if (scale >= -kMaxExactPow10 && scale <= kMaxExactPow10) {
+    std::uint64_t mantissa = 0;
+    const KeptDigits fast = keepSignificantDigits(
+        spans, 19, [&](char c) { mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0'); });
+    if (!fast.nonzeroLeftOut) {
+        if (mantissa == 0)
+            return spans.negative ? -Extended(0.0) : Extended(0.0);
+        if (fast.scale >= -kMaxExactPow10 && fast.scale <= kMaxExactPow10) {
             const Extended m = mantissa;
-            const Extended v = scale >= 0 ? m * kPow10[static_cast<std::size_t>(scale)]
-                                          : m / kPow10[static_cast<std::size_t>(-scale)];
-            return negative ? -v : v;
+            const Extended v = fast.scale >= 0 ? m * kPow10[static_cast<std::size_t>(fast.scale)]
+                                               : m / kPow10[static_cast<std::size_t>(-fast.scale)];
+            return spans.negative ? -v : v;
         }
     }
 
-    // Exact path. A nonzero digit beyond those kept becomes one more digit 1: it
-    // places the number strictly between the truncated value and the next one, on
-    // the same side of every midpoint.
-    if (droppedNonzero) {
-        significantDigits += '1';
-        --droppedIntegerDigits;
+    // Exact path, rereading the spans. A nonzero digit beyond those kept becomes one
+    // more digit 1: it places the number strictly between the truncated value and the
+    // next one, on the same side of every midpoint.
+    std::string digits;
+    KeptDigits exact = keepSignificantDigits(spans, kMaxSignificantDigits, [&](char c) { digits += c; });
+    if (exact.nonzeroLeftOut) {
+        digits += '1';
+        --exact.scale;
     }
-    const long long scale = exponent + droppedIntegerDigits - digitsAfterPoint;
     Extended v;
-    if (!exactDecimalToExtended(significantDigits, scale, negative, v))
+    if (!exactDecimalToExtended(digits, exact.scale, spans.negative, v))
         throwNotANumber(text);
     return v;
 }
@@ -262,8 +251,7 @@ Decimal18 toDecimal18General(Extended magnitude)
     // magnitude = sig * 2^e exactly. For e >= 0 that is an integer; otherwise it is
     // sig * 5^-e / 10^-e, so the digits of sig * 5^-e are the exact decimal digits.
     const ExtendedBits bits = bitsOf(magnitude);
-    const int biased = bits.signExponent & 0x7fff;
-    const int e = (biased == 0 ? 1 : biased) - soft::kBias - 63;
+    const int e = x87::lsbExponent(bits);
     BigUint n(bits.significand);
     if (e >= 0)
         n.shiftLeft(static_cast<std::size_t>(e));
@@ -350,20 +338,21 @@ bool scaledRound(std::uint64_t m, int e, int k, u128& out)
 
 }  // namespace
 
-Decimal18 toDecimal18(Extended magnitude)
+std::optional<Decimal18> toDecimal18Fast(double x)
 {
-    const double x = static_cast<double>(magnitude);
-    if (Extended(x) != magnitude || !(x >= 1e-5 && x < 1e38))
-        return toDecimal18General(magnitude);
+    constexpr int kLeastDecimalExponent = -5;  // of the least value taken, 1e-5
+    if (!(x >= 1e-5 && x < 1e38))
+        return std::nullopt;
 
     int binExp;
     const double frac = std::frexp(x, &binExp);  // x = frac * 2^binExp, frac in [0.5, 1)
     const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));
     const int e = binExp - 53;
 
-    // floor(log10(2^(binExp-1))), exact or one low for x in [2^(binExp-1), 2^binExp);
-    // the loop below corrects it.
-    int dec = ((binExp - 1) * 78913) >> 18;
+    // floor(log10(2^(binExp-1))) is floor(log10(x)) or one below it; the loop below
+    // corrects it. As x >= 1e-5, its decimal exponent is at least -5, which also
+    // keeps 10^k within what scaledRound multiplies exactly (k <= 22).
+    int dec = std::max(((binExp - 1) * 78913) >> 18, kLeastDecimalExponent);
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int k = 17 - dec;
         u128 n;
@@ -391,6 +380,15 @@ Decimal18 toDecimal18(Extended magnitude)
         d.exponent = exponent;
         return d;
     }
+    return std::nullopt;
+}
+
+Decimal18 toDecimal18(Extended magnitude)
+{
+    const double x = static_cast<double>(magnitude);
+    if (Extended(x) == magnitude)
+        if (const std::optional<Decimal18> d = toDecimal18Fast(x))
+            return *d;
     return toDecimal18General(magnitude);
 }
 

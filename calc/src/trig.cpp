@@ -9,20 +9,15 @@
 #endif
 
 #include "bigint.h"
-#include "extended.h"
+#include "fpflags.h"
 
 #include <array>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 namespace calc::detail {
 namespace {
-
-using u128 = unsigned __int128;
-using U256 = std::array<std::uint64_t, 4>;  // fixed point: value = U256 / 2^256, little-endian
 
 // pi * 2^bits by Machin's formula, pi = 16 atan(1/5) - 4 atan(1/239), in big
 // integers; every term truncates, so the result is at most a few hundred units low.
@@ -51,8 +46,8 @@ BigUint piScaled(std::size_t bits)
 }
 
 struct Constants {
-    std::vector<std::uint64_t> twoOverPi;  // floor(2/pi * 2^1600), little-endian limbs
-    U256 quarterPi{};                      // pi/4 in fixed point
+    BigUint twoOverPi;  // floor(2/pi * 2^1600)
+    U256 quarterPi{};   // pi/4 in fixed point
 };
 
 constexpr int kTwoOverPiBits = 1600;
@@ -72,7 +67,7 @@ const Constants& constants()
         BigUint den = pi;
         const std::size_t shift = num.bitWidth() - den.bitWidth();
         den.shiftLeft(shift);
-        BigUint q;
+        BigUint& q = k.twoOverPi;
         for (std::size_t bit = 0; bit <= shift; ++bit) {
             q.mulAdd(2);
             if (num >= den) {
@@ -81,82 +76,15 @@ const Constants& constants()
             }
             den.shiftRightOne();
         }
-        for (std::size_t i = 0; i * 64 < static_cast<std::size_t>(kTwoOverPiBits) + 128; ++i)
-            k.twoOverPi.push_back(q.bits64(64 * i));
         return k;
     }();
     return c;
 }
 
-// The high 256 bits of a * b.
-U256 mulHigh(const U256& a, const U256& b)
-{
-    std::array<std::uint64_t, 8> p{};
-    for (int i = 0; i < 4; ++i) {
-        u128 carry = 0;
-        for (int j = 0; j < 4; ++j) {
-            carry += static_cast<u128>(a[i]) * b[j] + p[i + j];
-            p[i + j] = static_cast<std::uint64_t>(carry);
-            carry >>= 64;
-        }
-        p[i + 4] = static_cast<std::uint64_t>(carry);
-    }
-    return {p[4], p[5], p[6], p[7]};
-}
-
-U256 divSmall(U256 a, std::uint64_t d)
-{
-    u128 rem = 0;
-    for (int i = 3; i >= 0; --i) {
-        const u128 cur = (rem << 64) | a[i];
-        a[i] = static_cast<std::uint64_t>(cur / d);
-        rem = cur % d;
-    }
-    return a;
-}
-
-U256 add(U256 a, const U256& b)
-{
-    u128 carry = 0;
-    for (int i = 0; i < 4; ++i) {
-        carry += static_cast<u128>(a[i]) + b[i];
-        a[i] = static_cast<std::uint64_t>(carry);
-        carry >>= 64;
-    }
-    return a;
-}
-
-U256 sub(U256 a, const U256& b)  // a >= b
-{
-    std::uint64_t borrow = 0;
-    for (int i = 0; i < 4; ++i) {
-        const u128 t = static_cast<u128>(a[i]) - b[i] - borrow;
-        a[i] = static_cast<std::uint64_t>(t);
-        borrow = static_cast<std::uint64_t>(t >> 64) != 0 ? 1 : 0;
-    }
-    return a;
-}
-
-bool isZero(const U256& a) { return (a[0] | a[1] | a[2] | a[3]) == 0; }
-
 // The nearest double to a / 2^256 (a nonzero), ties to even.
 double toDouble(const U256& a, bool negative)
 {
-    int top = 3;
-    while (a[top] == 0)
-        --top;
-    const int width = 64 * top + 64 - std::countl_zero(a[top]);
-    const int from = width > 66 ? width - 66 : 0;
-    // The 66 bits from `from`, and whether any below them is set.
-    u128 mag = 0;
-    for (int k = 65; k >= 0; --k) {
-        const int bit = from + k;
-        mag = (mag << 1) | ((bit < 256 ? a[bit / 64] >> (bit % 64) : 0) & 1);
-    }
-    bool sticky = false;
-    for (int bit = 0; bit < from && !sticky; ++bit)
-        sticky = ((a[bit / 64] >> (bit % 64)) & 1) != 0;
-    const soft::Rounded r = soft::roundTo(mag, from - 256, sticky, 53, -1074, 1024);
+    const Rounded r = roundWords(std::span<const std::uint64_t>(a), -256, 53, -1074, 1024);
     const double v = std::ldexp(static_cast<double>(r.sig), r.exp);
     return negative ? -v : v;
 }
@@ -194,10 +122,7 @@ double fromOneMinus(const U256& c, bool negative)
 {
     if (isZero(c))
         return negative ? -1.0 : 1.0;
-    U256 v;  // 2^256 - c
-    for (int i = 0; i < 4; ++i)
-        v[i] = ~c[i];
-    return toDouble(add(v, U256{1, 0, 0, 0}), negative);
+    return toDouble(oneMinus(c), negative);
 }
 
 enum class Which { sine, cosine };
@@ -207,7 +132,7 @@ double evaluate(double x, Which which)
     if (std::isnan(x))
         return x + x;
     if (std::isinf(x)) {
-        std::feraiseexcept(FE_INVALID);
+        raiseInvalidFlag();
         return std::numeric_limits<double>::quiet_NaN();
     }
     // Below 2^-27 the correctly rounded sine is x itself and the cosine 1: the
@@ -222,16 +147,10 @@ double evaluate(double x, Which which)
     const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));
     const int e = e2 - 53;
     const int lo = kTwoOverPiBits - e - 448;  // >= 181 for every finite double
-    const std::vector<std::uint64_t>& t = constants().twoOverPi;
+    const BigUint& t = constants().twoOverPi;
     std::array<std::uint64_t, 8> window{};
-    for (int i = 0; i < 8; ++i) {
-        const int bit = lo + 64 * i;
-        const auto limb = static_cast<std::size_t>(bit / 64);
-        const int s = bit % 64;
-        const std::uint64_t low = limb < t.size() ? t[limb] : 0;
-        const std::uint64_t high = limb + 1 < t.size() ? t[limb + 1] : 0;
-        window[static_cast<std::size_t>(i)] = s == 0 ? low : (low >> s) | (high << (64 - s));
-    }
+    for (std::size_t i = 0; i < window.size(); ++i)
+        window[i] = t.bits64(static_cast<std::size_t>(lo) + 64 * i);
     std::array<std::uint64_t, 9> product{};
     u128 carry = 0;
     for (int i = 0; i < 8; ++i) {
@@ -245,10 +164,7 @@ double evaluate(double x, Which which)
     unsigned quadrant = static_cast<unsigned>(product[7] & 3);
     bool reducedNegative = false;
     if (f[3] >> 63) {  // fraction >= 1/2: r = (f - 1) * pi/2, in the next quadrant
-        U256 neg;
-        for (int i = 0; i < 4; ++i)
-            neg[static_cast<std::size_t>(i)] = ~f[static_cast<std::size_t>(i)];
-        f = add(neg, U256{1, 0, 0, 0});
+        f = oneMinus(f);
         reducedNegative = true;
         quadrant = (quadrant + 1) & 3;
     }

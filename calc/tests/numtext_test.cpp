@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -275,6 +276,38 @@ reference::Big oddMidpoint(std::uint64_t sig)  // 2 sig + 1
 // exact path covers: big integers, fractions, subnormals (whose midpoints run to
 // about 11,500 significant digits, past the digits kept whole), and the overflow
 // threshold.
+// Past the digits a path keeps (19 for the fast one, 11,600 for the exact one), an
+// integer digit still counts a power of ten and a fraction digit none, and a leading
+// zero on either side counts only its place: long texts whose tails are all zeros
+// (the fast path takes them) or hold a nonzero digit (the exact path does).
+TEST(ParseNumber, DigitsPastThoseKeptKeepTheirPlace)
+{
+    const std::string zeros(11700, '0');
+    const std::vector<std::string> texts = {
+        "12345678901234567890000",
+        "1234567890123456789000000000",
+        "1234567890123456789000000001",
+        "-100000000000000000000000",
+        "000000000000000000000001234567890123456789000",
+        "12345678901234567890000.000000000000000000000",
+        "1234567890123456789000e-5",
+        "0.000000000000000000000012345678901234567890000",
+        "0.0000000000000000000000123456789012345678900001e10",
+        "1" + zeros + "e-11700",
+        "1" + zeros + "1e-11701",
+        "1" + zeros + "." + zeros + "1e-11700",
+        "0." + zeros + "1" + zeros + "e11700",
+        "9" + zeros + "9" + "e-11690",
+    };
+    for (const std::string& text : texts) {
+        Extended got = 0.0;
+        ASSERT_NO_THROW(got = ParseNumber(text)) << text.substr(0, 60);
+        const Extended want = referenceValue(text);
+        EXPECT_TRUE(sameBits(got, want)) << text.substr(0, 60) << " (" << text.size() << " characters)\n   got "
+                                         << bits(got) << "\nwanted " << bits(want);
+    }
+}
+
 TEST(ParseNumber, ExactPathRoundsTiesToEvenAndNearTiesToNearest)
 {
     std::mt19937_64 rng(5);
@@ -460,6 +493,34 @@ TEST(Decimal18, FastPathAgreesWithGeneralConversion)
         check(std::nextafter(t, 0.0));
         check(std::nextafter(t, 1e300));
     }
+}
+
+// The fast path takes every double it claims, from 1e-5 up to 1e38, and nothing
+// beyond: in each binade it meets, its lowest, highest and random values, each
+// giving the general conversion's digits.
+TEST(Decimal18, FastPathTakesEveryDoubleFrom1e5To1e38)
+{
+    const double least = 1e-5, bound = 1e38;
+    std::mt19937_64 rng(18);
+    auto expectFast = [](double x) {
+        const auto fast = calc::detail::toDecimal18Fast(x);
+        ASSERT_TRUE(fast.has_value()) << bits(x);
+        EXPECT_EQ(digitsOf(*fast), digitsOf(calc::detail::toDecimal18General(x))) << bits(x);
+    };
+    for (int b = std::ilogb(least); b <= std::ilogb(bound); ++b) {
+        const double low = std::max(std::ldexp(1.0, b), least);
+        const double high = std::min(std::nextafter(std::ldexp(1.0, b + 1), 0.0), std::nextafter(bound, 0.0));
+        expectFast(low);
+        expectFast(high);
+        for (int n = 0; n < 200; ++n) {
+            const double x = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, b);
+            if (x >= least && x < bound)
+                expectFast(x);
+        }
+    }
+    expectFast(std::nextafter(least, 1.0));
+    EXPECT_FALSE(calc::detail::toDecimal18Fast(std::nextafter(least, 0.0)).has_value());
+    EXPECT_FALSE(calc::detail::toDecimal18Fast(bound).has_value());
 }
 
 TEST(Decimal18, TiesGoToEven)

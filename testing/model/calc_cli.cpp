@@ -20,9 +20,9 @@
 // with its explicit integer bit (16 digits).
 #include "zavcalc/errors.h"
 #include "numtext.h"
+#include "rounding.h"
 #include "zavcalc/position.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -81,13 +81,13 @@ double doubleFromHex(const std::string& h) {
     if (h.size() != 16) throw std::invalid_argument("reference must be 16 hex digits");
     std::uint64_t bits = 0;
     for (char c : h) bits = bits * 16 + static_cast<std::uint64_t>(hexDigit(c));
-    return std::bit_cast<double>(bits);
+    return calc::detail::bitCast<double>(bits);
 }
 
 std::string doubleHex(double v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx",
-                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
+                  static_cast<unsigned long long>(calc::detail::bitCast<std::uint64_t>(v)));
     return buf;
 }
 
