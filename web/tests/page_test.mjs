@@ -9,7 +9,7 @@
 // decimal comma under a German browser language, a reload served by the service worker
 // once the server is gone, and an axe-core audit. Exit status 1 on any failure.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -463,6 +463,40 @@ async function checkExit(browser, page, url, cases) {
     'File > Exit closes a window the page may close');
 }
 
+// A new build reaches a page the service worker serves on the next visit: the worker's
+// cache is named after the build, so a changed file list or content installs a new
+// worker, which replaces the old cache.
+async function checkUpdate(browser, folder) {
+  const copy = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
+  profiles.push(copy);
+  cpSync(folder, copy, { recursive: true });
+  const served = await startServer(copy);
+  try {
+    const page = await openPage(browser, served.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload({ waitUntil: 'load' });
+    const cssOf = () => page.evaluate(() => fetch('zavcalc.css').then((r) => r.text()));
+    const before = await cssOf();
+    // The next build: one changed file, and the worker's version with it.
+    const marker = '/* the next build */\n';
+    writeFileSync(path.join(copy, 'zavcalc.css'), before + marker);
+    const worker = readFileSync(path.join(copy, 'sw.js'), 'utf8');
+    writeFileSync(path.join(copy, 'sw.js'), worker.replace(/zavcalc-([0-9a-f]+)/, 'zavcalc-$1next'));
+    check(!(await cssOf()).includes(marker), 'before the update the cached file is served');
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    // The new worker activates and drops the old build's cache.
+    await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith('next')),
+      { timeout: 10000 }).catch(() => {});
+    const left = await page.evaluate(() => caches.keys());
+    check(left.length === 1 && left[0].endsWith('next'), `only the new build's cache is left (${left})`);
+    await page.reload({ waitUntil: 'load' });
+    check((await cssOf()).includes(marker), 'after the update the new build\'s file is served');
+    await page.close();
+  } finally {
+    await stopServer(served.server);
+  }
+}
+
 async function checkAxe(page, label) {
   await page.evaluate(axeSource);
   const result = await page.evaluate(() => window.axe.run(document));
@@ -502,6 +536,7 @@ try {
     if (run('copy')) await checkCopyAll(page, context, url);
     if (run('narrow')) await checkNarrowScreen(page);
     if (run('exit')) await checkExit(browser, page, url, cases);
+    if (run('update')) await checkUpdate(browser, path.resolve(args.page));
     if (run('axe')) {
       await checkAxe(page, 'the form');
       await page.click('#Help1');
