@@ -209,10 +209,10 @@ def menus_html(bar, actions, by_name):
     out = [f'<div id="{bar.name}" class="menubar" role="menubar" aria-label="Menu">']
     for menu_name in bar.actions:
         menu = by_name[menu_name]
-        plain, marked, key = mnemonic(menu.string("title", ""))
+        _, marked, key = mnemonic(menu.string("title", ""))
         items = []
         for action in menu.actions:
-            a_plain, a_marked, a_key = mnemonic(actions[action])
+            _, a_marked, a_key = mnemonic(actions[action])
             items.append(f'<button type="button" role="menuitem" id="{action}" class="menuitem"'
                          f' tabindex="-1"{attrs(data_key=a_key)}>{a_marked}</button>')
         out.append(
@@ -286,7 +286,7 @@ ABOUT_PREFIX = "AboutBox-"
 
 
 def about_box(path):
-    top, tabstops, _ = load(path)
+    top, _, _ = load(path)
     _, _, w, h = top.rect()
 
     def render(widget):
@@ -299,7 +299,8 @@ def about_box(path):
             return button_html(widget, ' data-default="true"' if widget.flag("default") else "", ABOUT_PREFIX)
         sys.exit(f"{path}: no page control for {widget.cls} {widget.name}")
 
-    # Tab order: the design lists the stops; everything else takes no focus.
+    # The box's one tab stop is OK, its only control; the mail link takes the focus
+    # as a link does.
     content = "".join(render(c) for c in top.children)
     return dialog_frame(top.name, top.string("windowTitle", ""), w, h, content)
 
