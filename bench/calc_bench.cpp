@@ -280,6 +280,12 @@ const Entry kBenchmarks[] = {
      [](std::size_t i) {
          benchmark::DoNotOptimize(calc::detail::correctlyRoundedSin(work().azimuths[i] / 57.2957795));
      }},
+    {"libm/cos", offsets,
+     [](std::size_t i) { benchmark::DoNotOptimize(std::cos(work().azimuths[i] / 57.2957795)); }},
+    {"ours/correctlyRoundedCos", offsets,
+     [](std::size_t i) {
+         benchmark::DoNotOptimize(calc::detail::correctlyRoundedCos(work().azimuths[i] / 57.2957795));
+     }},
     {"GeographicLib/Geodesic.Direct(alone)", offsets,
      [](std::size_t i) {
          const GeoTrip& t = work().geoTrips[i];
@@ -332,6 +338,7 @@ const Ratio kRatios[] = {
     {"ours/OffsetPosition", "GeographicLib/Geodesic.Direct(alone)"},
     {"cli/offset line", "ours/OffsetPosition"},
     {"ours/correctlyRoundedSin", "libm/sin"},
+    {"ours/correctlyRoundedCos", "libm/cos"},
 };
 
 // Keeps each benchmark's per-call CPU and wall times while the console shows them.

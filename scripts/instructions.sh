@@ -26,7 +26,7 @@ names=("ours/ParseNumber" "GeographicLib/DMS::Decode" "stdlib/from_chars"
        "ours/ConvertPosition" "GeographicLib/DecodeLatLon+2texts"
        "ours/OffsetPosition" "cli/offset line" "GeographicLib/Geodesic.Direct+parse+10texts"
        "GeographicLib/Rhumb.Direct+parse+10texts" "GeographicLib/Geodesic.Direct(alone)"
-       "libm/sin" "ours/correctlyRoundedSin")
+       "libm/sin" "ours/correctlyRoundedSin" "libm/cos" "ours/correctlyRoundedCos")
 printf '%-46s %12s\n' "job" "instr/call"
 for name in "${names[@]}"; do
   a=$(ir "$name" "$n")

@@ -396,8 +396,8 @@ QList<QLineEdit*> TForm1::ResultFields() const
 // typed text would.
 void TForm1::PasteInto(QLineEdit* field)
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    const QString separator = QString::fromStdString(SystemNumberFormat().decimalSeparator);
+    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    const std::string separator = SystemNumberFormat().decimalSeparator;
     if (PositionEntryFields().contains(field)) {
         if (const auto position = ReadPastedPosition(text, separator)) {
             FillPosition(*position, field);
@@ -419,21 +419,21 @@ void TForm1::FillPosition(const PastedPosition& position, QLineEdit* pastedInto)
     if (!style->isChecked())
         style->setChecked(true);
     if (seconds) {
-        ui.latd1->setText(position.latDegrees);
-        ui.latm1->setText(position.latMinutes);
-        ui.lats->setText(position.latSeconds);
-        ui.lond1->setText(position.lonDegrees);
-        ui.lonm1->setText(position.lonMinutes);
-        ui.lons->setText(position.lonSeconds);
+        ui.latd1->setText(QString::fromStdString(position.latDegrees));
+        ui.latm1->setText(QString::fromStdString(position.latMinutes));
+        ui.lats->setText(QString::fromStdString(position.latSeconds));
+        ui.lond1->setText(QString::fromStdString(position.lonDegrees));
+        ui.lonm1->setText(QString::fromStdString(position.lonMinutes));
+        ui.lons->setText(QString::fromStdString(position.lonSeconds));
     } else {
-        ui.latd2->setText(position.latDegrees);
-        ui.latm2->setText(position.latMinutes);
-        ui.lond2->setText(position.lonDegrees);
-        ui.lonm2->setText(position.lonMinutes);
+        ui.latd2->setText(QString::fromStdString(position.latDegrees));
+        ui.latm2->setText(QString::fromStdString(position.latMinutes));
+        ui.lond2->setText(QString::fromStdString(position.lonDegrees));
+        ui.lonm2->setText(QString::fromStdString(position.lonMinutes));
     }
     for (const auto& [picker, letter] : {std::pair{ui.Lat_pickBox, position.latHemisphere},
                                          std::pair{ui.Lon_pickBox, position.lonHemisphere}})
-        picker->setCurrentIndex(picker->findText(letter));
+        picker->setCurrentIndex(picker->findText(QString::fromStdString(letter)));
     // The field pasted into is greyed when the text was in the other style.
     if (!pastedInto->isEnabled())
         (seconds ? ui.latd1 : ui.latd2)->setFocus(Qt::OtherFocusReason);
@@ -441,8 +441,8 @@ void TForm1::FillPosition(const PastedPosition& position, QLineEdit* pastedInto)
 
 void TForm1::FillOffset(const PastedOffset& offset)
 {
-    ui.off_brg->setText(offset.bearing);
-    ui.off_dist->setText(offset.distance);
+    ui.off_brg->setText(QString::fromStdString(offset.bearing));
+    ui.off_dist->setText(QString::fromStdString(offset.distance));
     switch (offset.unit) {
     case calc::DistanceStyle::feet:
         ui.Feet_btn->setChecked(true);

@@ -10,6 +10,7 @@
 
 #include "bigint.h"
 #include "fpflags.h"
+#include "sincos_fast.h"
 
 #include <array>
 #include <cmath>
@@ -189,8 +190,11 @@ double evaluate(double x, Which which)
 
 }  // namespace
 
-double correctlyRoundedSin(double x) { return evaluate(x, Which::sine); }
-double correctlyRoundedCos(double x) { return evaluate(x, Which::cosine); }
+double exactSin(double x) { return evaluate(x, Which::sine); }
+double exactCos(double x) { return evaluate(x, Which::cosine); }
+
+double correctlyRoundedSin(double x) { return sinQuicklyOr(x, exactSin); }
+double correctlyRoundedCos(double x) { return cosQuicklyOr(x, exactCos); }
 
 double sine(double x)
 {

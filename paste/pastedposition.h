@@ -1,7 +1,7 @@
 // Reading a whole position, or a bearing and distance, out of pasted text.
 //
 // Users copy positions from charts, web pages and other tools. When the text pasted
-// into an entry field is one whole position in a form below, the window fills the
+// into an entry field is one whole position in a form below, the front end fills the
 // position's fields from it instead of pasting it into the one field; any other text
 // is pasted as it is. The rule throughout is: when in doubt, do not recognise. A text
 // that is refused costs the user one edit; a text misread fills the fields with a
@@ -10,18 +10,28 @@
 // Numbers keep the digits they are written with ("000", "00.0885" stay so); only the
 // decimal separator is replaced by the regional one. Nothing here computes a result.
 //
-// Blanks: any run of white space (spaces, tabs, line breaks, no-break and thin spaces)
-// counts as one blank; blanks at either end are ignored. Marks have several spellings:
+// Texts are UTF-8. A text that is not valid UTF-8, or is longer than 120 characters
+// (Unicode code points, not bytes), is refused. No character outside the Basic
+// Multilingual Plane is part of any form below, so a text holding one is refused
+// whatever its length.
+//
+// Blanks: any run of white space counts as one blank; blanks at either end are
+// ignored. White space is: tab, line feed, vertical tab, form feed, carriage return,
+// space, U+0085, no-break space U+00A0, U+1680, the spaces U+2000 to U+200A (thin,
+// hair, em, ...), line and paragraph separators U+2028 and U+2029, narrow no-break
+// space U+202F, U+205F and the ideographic space U+3000 -- nothing else (not the
+// zero-width space U+200B, nor U+FEFF). Marks have several spellings:
 //   degrees  °  º  ˚  d           minutes  '  ′  ’  ´  m        seconds  "  ″  ”  ''  s
 // The letters d, m and s are marks only directly after a digit ("51d28m40s").
 // Minus is "-" or "−" (U+2212). Hemisphere letters are capitals: N S E W.
 //
-// Numbers: digits, optionally a decimal separator and more digits. No exponent, no
-// thousands separator, no leading or trailing separator ("5." and ".5" are refused).
-// The decimal separator is a full stop, or a comma with a digit on each side. A comma
-// anywhere else separates the two halves of the text (a list separator), as do ";"
-// and "/". A text with decimal commas may have neither full stops nor list-separator
-// commas: in "51,5, 0,5" each comma could be either, so it is refused.
+// Numbers: ASCII digits, optionally a decimal separator and more digits. No exponent,
+// no thousands separator, no leading or trailing separator ("5." and ".5" are
+// refused). The decimal separator is a full stop, or a comma with a digit on each
+// side. A comma anywhere else separates the two halves of the text (a list
+// separator), as do ";" and "/". A text with decimal commas may have neither full
+// stops nor list-separator commas: in "51,5, 0,5" each comma could be either, so it
+// is refused.
 //
 // ReadPastedPosition grammar (H is a hemisphere letter, LIST one of , ; / with
 // optional blanks around it, [ ] optional, all numbers unsigned):
@@ -36,8 +46,10 @@
 // Blanks are allowed between a number and its mark and between marked parts.
 // One half carries N or S, the other E or W, in either order. Only the last number of
 // a half may have a fraction. A half must lie within its range: latitude at most 90°,
-// longitude at most 180°, minutes and seconds below 60. (These ranges also leave no
-// room for a thousands separator: "1,234" cannot be a whole number of degrees.)
+// longitude at most 180°, minutes and seconds below 60, each number read as the
+// nearest double and a half's degrees summed as degrees + minutes / 60 + seconds /
+// 3600 in double arithmetic. (These ranges also leave no room for a thousands
+// separator: "1,234" cannot be a whole number of degrees.)
 // Three numbers in each half give the DD MM SS style; fewer give DD MM.MM, a lone
 // number being decimal degrees with minutes 0. Signed decimal degrees give DD MM.MM
 // with the magnitude as degrees, "0" as minutes and the sign as the letter (minus is
@@ -67,10 +79,13 @@
 // ReadPastedOffset grammar (a true bearing in degrees, then a distance with its unit):
 //   offset = number [°] [T] (LIST | blank | nothing after ° or T) number [blank] unit
 //   unit   = ft | feet | foot | m | metre[s] | meter[s] | nm | nmi    (any case)
-// The bearing is at most 360. A number of one to three digits, not starting with 0,
-// with exactly three decimals ("10,000", "1.500") may be a thousands group, so it is
-// refused: a distance misread a thousand times too short or too long is worse than one
-// pasted as it is.
+// Blanks are allowed before ° and T. The marks' other spellings count here too, but
+// d, m and s are never marks in an offset ("5m" is five metres). "Any case" follows
+// Unicode's simple case folding, so the long s "ſ" is an s ("metreſ"). The bearing is
+// at most 360 (read as the nearest double). A number of one to three digits, not
+// starting with 0, with exactly three decimals ("10,000", "1.500") may be a thousands
+// group, so it is refused: a distance misread a thousand times too short or too long
+// is worse than one pasted as it is.
 // Recognised: "090 1.5nm", "270° 5000 m", "45 10000 ft", "090°T/5 NM", "90 0,125 nm"
 // Refused:    "1.5nm 090" (order), "090 1.5" (no unit), "090 10,000 ft", "400 1 nm",
 //             "090 1.5 km", "-90 1 nm"
@@ -78,31 +93,30 @@
 
 #include "zavcalc/position.h"
 
-#include <QString>
-
 #include <optional>
+#include <string>
+#include <string_view>
 
 struct PastedPosition {
     calc::DegreesStyle style = calc::DegreesStyle::ddmmmm;
-    // Field texts, the decimal separator made the regional one. The seconds are empty
-    // in the DD MM.MM style.
-    QString latDegrees, latMinutes, latSeconds, lonDegrees, lonMinutes, lonSeconds;
-    QString latHemisphere, lonHemisphere;  // "N" or "S"; "E" or "W"
+    // Field texts in UTF-8, the decimal separator made the regional one. The seconds
+    // are empty in the DD MM.MM style.
+    std::string latDegrees, latMinutes, latSeconds, lonDegrees, lonMinutes, lonSeconds;
+    std::string latHemisphere, lonHemisphere;  // "N" or "S"; "E" or "W"
 
     bool operator==(const PastedPosition&) const = default;
 };
 
 struct PastedOffset {
-    QString bearing, distance;  // as the fields take them
+    std::string bearing, distance;  // as the fields take them
     calc::DistanceStyle unit = calc::DistanceStyle::none;
 
     bool operator==(const PastedOffset&) const = default;
 };
 
 // The position `text` holds, or nothing when it is not exactly one position in a form
-// above. `decimalSeparator` is the regional one, which the field texts get.
-std::optional<PastedPosition> ReadPastedPosition(const QString& text,
-                                                 const QString& decimalSeparator);
+// above. `decimalSeparator` is the regional one (UTF-8), which the field texts get.
+std::optional<PastedPosition> ReadPastedPosition(std::string_view text, std::string_view decimalSeparator);
 
 // The bearing and distance `text` holds, or nothing.
-std::optional<PastedOffset> ReadPastedOffset(const QString& text, const QString& decimalSeparator);
+std::optional<PastedOffset> ReadPastedOffset(std::string_view text, std::string_view decimalSeparator);
