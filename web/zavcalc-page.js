@@ -144,7 +144,6 @@
   // ---- the error box -------------------------------------------------------
 
   const waitingErrors = [];
-  let returnFocusTo = null;
 
   // Long texts (a pasted page, ten thousand digits) keep their start and end with "…"
   // between, so the closing quote and the reason stay in view.
@@ -164,7 +163,7 @@
     return { text: '…', width: width('…') };
   }
 
-  function presentError(text) {
+  function presentError(text, chained = false) {
     const box = $('ErrorBox');
     $('ErrorBox-caption').textContent = PROGRAM_TITLE;
     const limit = Math.max(120, Math.floor(window.innerWidth * 0.6) - 80);
@@ -172,9 +171,7 @@
     $('ErrorText').textContent = fitted.text;
     box.dataset.fullText = text;
     box.style.width = `${Math.max(200, Math.ceil(fitted.width) + 80)}px`;
-    returnFocusTo = document.activeElement;
-    box.showModal();
-    $('ErrorOK').focus();
+    openDialog(box, $('ErrorOK'), chained);
   }
 
   function showError(text) {
@@ -182,31 +179,35 @@
     if (!$('ErrorBox').open) presentError(waitingErrors.shift());
   }
 
-  function restoreFocus() {
-    const target = returnFocusTo;
-    returnFocusTo = null;
-    if (target && target !== document.body && document.contains(target)) target.focus();
+  // A dialog remembers where the focus was when it opened (the first of a run of error
+  // boxes shown one after another), and gives it back when it closes.
+  function openDialog(box, first, chained = false) {
+    if (!chained) box.returnFocus = document.activeElement;
+    box.showModal();
+    first.focus();
   }
 
   function wireDialog(box, okButton) {
     okButton.addEventListener('click', () => box.close());
     box.querySelector('.closebox').addEventListener('click', () => box.close());
     box.addEventListener('close', () => {
+      // The event comes after the closing: the box may be open again by then.
+      if (box.open) return;
       if (box.id === 'ErrorBox' && waitingErrors.length) {
-        presentError(waitingErrors.shift());
+        presentError(waitingErrors.shift(), true);
         return;
       }
-      restoreFocus();
+      const target = box.returnFocus;
+      box.returnFocus = null;
+      if (target && target !== document.body && document.contains(target)) target.focus();
     });
   }
 
   // ---- the About box -------------------------------------------------------
 
   function about1Click() {
-    returnFocusTo = document.activeElement;
     closeMenus();
-    $('TAboutBox').showModal();
-    $('AboutBox-OKButton').focus();
+    openDialog($('TAboutBox'), $('AboutBox-OKButton'));
   }
 
   // ---- menus ---------------------------------------------------------------
