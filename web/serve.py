@@ -22,6 +22,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
     }
 
+    def send_head(self):
+        # Always the whole file: the server's dates have one-second steps, so a file
+        # rebuilt within the second it was first served would look unchanged.
+        del self.headers["If-Modified-Since"]
+        return super().send_head()
+
     def end_headers(self):
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
