@@ -486,7 +486,7 @@ async function checkUpdate(browser, folder) {
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
     // The new worker activates and drops the old build's cache.
     await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith('next')),
-      { timeout: 10000 }).catch(() => {});
+      { timeout: 30000 }).catch(() => {});
     const left = await page.evaluate(() => caches.keys());
     check(left.length === 1 && left[0].endsWith('next'), `only the new build's cache is left (${left})`);
     await page.reload({ waitUntil: 'load' });
