@@ -4,6 +4,7 @@
 #   2. the known answers and the same kind of generated lines through the WebAssembly
 #      library and zavcalc-cli.js, every line equal to the native tool's;
 #   3. the page in headless Chromium (Debian's), driven as a user would.
+# First of all, that the page's files stay within 300 KB.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -19,6 +20,12 @@ if [ ! -x "$native" ]; then
   cmake --build "$root/build/web-native" -j2 --target zavcalc-cli >/dev/null
   native="$root/build/web-native/cli/zavcalc-cli"
 fi
+
+echo "-- what the page loads: at most 300 KB before compression"
+# Every file of the folder counts: the service worker fetches them all on the first visit.
+bytes=$(du -cb "$root"/build/web/* | tail -1 | cut -f1)
+echo "build/web/: $bytes bytes"
+[ "$bytes" -le 300000 ] || { echo "FAIL: the page's files weigh $bytes bytes, over 300,000" >&2; exit 1; }
 
 echo "-- the model's lines through zavcalc-cli.js"
 /usr/bin/python3 "$root/testing/model/tool_crosscheck.py" \
