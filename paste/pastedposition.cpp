@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
-#include <locale>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -325,15 +325,20 @@ double Value(TextView number, char32_t decimal)
     if (exact)
         return static_cast<double>(digits) / kPowersOfTen[decimals];
 
-    std::string ascii;
-    ascii.reserve(number.size());
-    for (const char32_t c : number)
-        ascii += c == decimal ? '.' : static_cast<char>(c);
-    std::istringstream in(ascii);
-    in.imbue(std::locale::classic());
-    double value = 0;
-    in >> value;
-    return value;
+    // Longer numbers: the C library's strtod, which rounds correctly, given the
+    // decimal point of whatever locale the process runs in (the window sets the
+    // user's). No string stream: it would bring the whole of iostreams and the C++
+    // locales into the web page's module.
+    const std::string_view point = std::localeconv()->decimal_point;
+    std::string text;
+    text.reserve(number.size() + point.size());
+    for (const char32_t c : number) {
+        if (c == decimal)
+            text += point;
+        else
+            text += static_cast<char>(c);
+    }
+    return std::strtod(text.c_str(), nullptr);
 }
 
 // A number as the fields take it: the decimal separator made the regional one.

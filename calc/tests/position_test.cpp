@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,32 @@ TEST(KnownAnswers, EveryCaseGivesItsTexts)
             EXPECT_TRUE(sameBits(ref.longitude, before.longitude)) << c.where();
         }
     }
+}
+
+// The table's reader fails loudly on a line of the wrong shape, so that a broken
+// table cannot pass by testing nothing; a lone "convert" must not be read past its end.
+TEST(KnownAnswers, MalformedLinesAreRefused)
+{
+    const std::string good = "ok\tconvert\tdm\t1\t2\tN\t3\t4\tE\t=>\ta\tb\n";
+    const std::vector<std::string> bad = {
+        "lone\tconvert\t=>\ta\tb\n",
+        "lone error\tconvert\t=>\tERROR: x\n",
+        "no arrow\tconvert\tdm\t1\t2\tN\t3\t4\tE\ta\tb\n",
+        "dms short\tconvert\tdms\t1\t2\tN\t3\t4\tE\t=>\ta\tb\n",
+        "one text\tconvert\tdm\t1\t2\tN\t3\t4\tE\t=>\ta\n",
+        "offset short\toffset\tnm\t1\t=>\tERROR: x\n",
+        "unknown\tmove\tnm\t1\t2\tN\t=>\tERROR: x\n",
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("known_answers_" + std::to_string(std::random_device{}()) + ".tsv");
+    const auto loadText = [&](const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        return known_answers::load(path.string());
+    };
+    EXPECT_EQ(loadText(good).size(), 1u);
+    for (const std::string& line : bad)
+        EXPECT_THROW(loadText(good + line), std::runtime_error) << line;
+    std::filesystem::remove(path);
 }
 
 TEST(ConvertPosition, StoresTheReferencePosition)

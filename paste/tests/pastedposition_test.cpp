@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <clocale>
 #include <locale>
 #include <set>
 #include <sstream>
@@ -456,7 +457,6 @@ TEST(PasteGrammar, SameInAnyGlobalLocale)
     struct DecimalComma : std::numpunct<char> {
         char do_decimal_point() const override { return ','; }
     };
-    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new DecimalComma));
     const Case positions[] = {
         {"90.0001°N 0°E", kRefused},
         {"89.9999°N 0°E", "dm 89.9999 0 N 0 0 E"},
@@ -470,12 +470,23 @@ TEST(PasteGrammar, SameInAnyGlobalLocale)
         {"0.5 -180.000000000000100000000001", kRefused},
         {"51°59.99999999999999999999999'N 0°0'E", kRefused},  // 60 as the nearest double
     };
-    for (const Case& c : positions)
-        EXPECT_EQ(Position(c.text), c.read) << c.text;
-    EXPECT_EQ(Offset("360.0001 1 nm"), kRefused);
-    EXPECT_EQ(Offset("359.9999 1 nm"), "359.9999 1 nm");
-    EXPECT_EQ(Offset("360.000000000000100000000001 1 nm"), kRefused);
+    const auto readAll = [&](const char* where) {
+        for (const Case& c : positions)
+            EXPECT_EQ(Position(c.text), c.read) << c.text << " in " << where;
+        EXPECT_EQ(Offset("360.0001 1 nm"), kRefused) << where;
+        EXPECT_EQ(Offset("359.9999 1 nm"), "359.9999 1 nm") << where;
+        EXPECT_EQ(Offset("360.000000000000100000000001 1 nm"), kRefused) << where;
+    };
+    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new DecimalComma));
+    readAll("a C++ locale with a decimal comma");
     std::locale::global(before);
+    // The C library's locale too, where it has a comma locale under this name
+    // (scripts/dev test generates it here; NumberText.IgnoresTheCLocale insists).
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        readAll("the C library's de_DE.UTF-8");
+        std::setlocale(LC_NUMERIC, previous.c_str());
+    }
 }
 
 // Lengths count characters, not bytes: 120 at most. Text outside the Basic

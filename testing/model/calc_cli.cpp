@@ -104,6 +104,11 @@ const char* className(const calc::Exception& e) {
     return "Exception";
 }
 
+// "ERR", the class and the hex message; C and O add the reference after it.
+std::string errorReply(const calc::Exception& e) {
+    return std::string("ERR\t") + className(e) + "\t" + hex(e.message());
+}
+
 calc::DistanceStyle unitFrom(const std::string& s) {
     if (s == "none") return calc::DistanceStyle::none;
     if (s == "feet") return calc::DistanceStyle::feet;
@@ -136,8 +141,7 @@ std::string handle(const std::vector<std::string>& f) {
                 calc::PositionResult r = calc::ConvertPosition(e, ref, fmt);
                 texts = {r.latitude, r.longitude};
             } catch (const calc::Exception& ex) {
-                return std::string("ERR\t") + className(ex) + "\t" + hex(ex.message()) + "\t" +
-                       doubleHex(ref.latitude) + "\t" + doubleHex(ref.longitude);
+                return errorReply(ex) + "\t" + doubleHex(ref.latitude) + "\t" + doubleHex(ref.longitude);
             }
         } else if (f.at(0) == "O" && f.size() == 8) {
             calc::OffsetEntry e;
@@ -153,15 +157,14 @@ std::string handle(const std::vector<std::string>& f) {
                 texts = {r.latitude,  r.longitude,  r.latDegrees, r.latMinutes, r.latSeconds,
                          r.lonDegrees, r.lonMinutes, r.lonSeconds, r.latLetter,  r.lonLetter};
             } catch (const calc::Exception& ex) {
-                return std::string("ERR\t") + className(ex) + "\t" + hex(ex.message()) + "\t" +
-                       doubleHex(ref.latitude) + "\t" + doubleHex(ref.longitude);
+                return errorReply(ex) + "\t" + doubleHex(ref.latitude) + "\t" + doubleHex(ref.longitude);
             }
         } else if (f.at(0) == "P" && f.size() == 3) {
             calc::NumberFormat fmt{unhex(f[2])};
             try {
                 return "OK\t" + extendedHex(calc::ParseNumber(unhex(f[1]), fmt));
             } catch (const calc::Exception& ex) {
-                return std::string("ERR\t") + className(ex) + "\t" + hex(ex.message());
+                return errorReply(ex);
             }
         } else if (f.at(0) == "F" && f.size() == 3) {
             calc::NumberFormat fmt{unhex(f[2])};

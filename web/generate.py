@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""Writes the calculator's web page from the windows' Designer files.
+
+    generate.py --source-dir DIR --module-dir DIR --font TTF --out DIR
+
+Reads ui/zavcalc.ui and ui/Zavcalc_about.ui (geometry, captions, object names,
+accessible names, buddies, tab order, option groups, pickers and their items, menus)
+and writes index.html beside the page's own script, style sheet, icons, font, web app
+manifest and service worker, so that the page and the window cannot drift apart:
+change a .ui file and the next build moves the page with it.
+
+Python standard library only; the font subset is made by fontTools' pyftsubset when a
+TTF is given (Debian: fonttools, python3-brotli).
+"""
+import argparse
+import hashlib
+import html
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The menu bar's height in the window's render: the client area starts below it.
+MENU_BAR_HEIGHT = 18
+# The main window's client area under the menu bar, as the window sizes itself.
+CLIENT_WIDTH, CLIENT_HEIGHT = 636, 370
+# The title bar drawn over a dialog's client area.
+DIALOG_CAPTION_HEIGHT = 22
+
+# Characters kept in the font subset: what the page's captions and any number,
+# message or pasted text is likely to hold; anything else falls back to a system font.
+FONT_UNICODES = "U+0020-007E,U+00A0-00FF,U+2018-201F,U+2026,U+2032,U+2033,U+02DA"
+
+
+class Widget:
+    def __init__(self, node, parent=None):
+        self.cls = node.get("class")
+        self.name = node.get("name")
+        self.parent = parent
+        self.props = {}
+        for prop in node.findall("property"):
+            self.props[prop.get("name")] = prop
+        self.children = [Widget(child, self) for child in node.findall("widget")]
+        self.actions = [a.get("name") for a in node.findall("addaction")]
+        self.items = []
+        for item in node.findall("item"):
+            text = item.find("property[@name='text']/string")
+            self.items.append(text.text or "" if text is not None else "")
+
+    def string(self, name, default=None):
+        prop = self.props.get(name)
+        if prop is None:
+            return default
+        node = prop.find("string")
+        if node is None:
+            node = prop.find("cstring")
+        return (node.text or "") if node is not None else default
+
+    def flag(self, name):
+        prop = self.props.get(name)
+        return prop is not None and prop.findtext("bool") == "true"
+
+    def enum(self, name):
+        prop = self.props.get(name)
+        return prop.findtext("enum") if prop is not None else None
+
+    def rect(self):
+        r = self.props["geometry"].find("rect")
+        return tuple(int(r.findtext(k)) for k in ("x", "y", "width", "height"))
+
+    def walk(self):
+        yield self
+        for child in self.children:
+            yield from child.walk()
+
+
+def load(path):
+    root = ET.parse(path).getroot()
+    top = Widget(root.find("widget"))
+    tabstops = [t.text for t in root.findall("tabstops/tabstop")]
+    actions = {a.get("name"): a.find("property[@name='text']/string").text
+               for a in root.iter("action")}
+    return top, tabstops, actions
+
+
+def esc(text):
+    return html.escape(text, quote=True)
+
+
+def box(widget):
+    x, y, w, h = widget.rect()
+    return f"left:{x}px;top:{y}px;width:{w}px;height:{h}px"
+
+
+def mnemonic(caption):
+    """'&File' -> ('File', '<u>F</u>ile', 'F'); '&&' is a plain '&'."""
+    plain, marked, key, i = "", "", None, 0
+    while i < len(caption):
+        c = caption[i]
+        if c == "&" and i + 1 < len(caption):
+            nxt = caption[i + 1]
+            i += 2
+            plain += nxt
+            if nxt == "&":
+                marked += esc("&")
+            else:
+                key = key or nxt.upper()
+                marked += f"<u>{esc(nxt)}</u>"
+            continue
+        plain += c
+        marked += esc(c)
+        i += 1
+    return plain, marked, key
+
+
+def attrs(**values):
+    out = []
+    for key, value in values.items():
+        if value is None or value is False:
+            continue
+        key = key.rstrip("_").replace("_", "-")
+        out.append(key if value is True else f'{key}="{esc(str(value))}"')
+    return (" " + " ".join(out)) if out else ""
+
+
+def label_html(w, prefix=""):
+    text = w.string("text", "")
+    buddy = w.string("buddy")
+    wid = prefix + w.name
+    buddy = prefix + buddy if buddy else buddy
+    fmt = w.enum("textFormat")
+    # The two labels the window gives a larger font in its constructor (the title and
+    # "Offsets"); the .ui file leaves every font to the window.
+    size = {"Label16": 19, "Label9": 13}.get(w.name)
+    style = box(w) + (f";font-size:{size}px" if size else "")
+    cls = "label wrap" if w.flag("wordWrap") else "label"
+    if w.props.get("pixmap") is not None:
+        return (f'<img id="{wid}" class="picture" src="about.png"'
+                f'{attrs(alt=w.string("accessibleName", ""))} style="{box(w)}">')
+    if fmt == "Qt::RichText":
+        # Our own design file: its markup is the label's content. The link gets the
+        # label's accessible name.
+        content = text
+        name = w.string("accessibleName")
+        if name:
+            content = content.replace("<a ", f'<a aria-label="{esc(name)}" ', 1)
+        return f'<span id="{wid}" class="{cls}" style="{style}">{content}</span>'
+    if wid == "Label16":
+        return f'<h1 id="{wid}" class="{cls}" style="{style}">{esc(text)}</h1>'
+    if buddy:
+        return f'<label id="{wid}" for="{buddy}" class="{cls}" style="{style}">{esc(text)}</label>'
+    return f'<span id="{wid}" class="{cls}" style="{style}">{esc(text)}</span>'
+
+
+def edit_html(w, in_tab_order):
+    return (f'<input type="text" id="{w.name}" class="edit"'
+            f'{attrs(aria_label=w.string("accessibleName"), tabindex=None if in_tab_order else "-1")}'
+            f' value="{esc(w.string("text", ""))}" autocomplete="off" spellcheck="false"'
+            f' style="{box(w)}">')
+
+
+def combo_html(w):
+    items = "".join(
+        f'<li role="option" aria-selected="false"'
+        f'{attrs(aria_label="blank" if item == " " else "empty" if item == "" else None)}>{esc(item)}</li>'
+        for item in w.items)
+    first = w.string("currentText", w.items[0] if w.items else "")
+    return (f'<div class="combo" style="{box(w)}">'
+            f'<input type="text" id="{w.name}" role="combobox" aria-autocomplete="none"'
+            f' aria-expanded="false" aria-controls="{w.name}-list"'
+            f'{attrs(aria_label=w.string("accessibleName"))} value="{esc(first)}"'
+            f' autocomplete="off" spellcheck="false">'
+            f'<span class="arrow" aria-hidden="true"></span>'
+            f'<ul id="{w.name}-list" role="listbox" class="list" hidden'
+            f'{attrs(aria_label=w.string("accessibleName"))}>{items}</ul></div>')
+
+
+def button_html(w, extra="", prefix=""):
+    plain, marked, _ = mnemonic(w.string("text", ""))
+    name = w.string("accessibleName")
+    return (f'<button type="button" id="{prefix}{w.name}" class="push"'
+            f'{attrs(aria_label=name if name and name != plain else None)}{extra}'
+            f' style="{box(w)}">{marked}</button>')
+
+
+def group_html(g):
+    title = g.string("title", "")
+    options = []
+    for o in g.children:
+        options.append(
+            f'<label class="option" style="{box(o)}">'
+            f'<input type="radio" id="{o.name}" name="{g.name}"'
+            f'{attrs(aria_label=o.string("accessibleName"))}>'
+            f'<span>{esc(o.string("text", ""))}</span></label>')
+    return (f'<div id="{g.name}" class="group" role="radiogroup"'
+            f' aria-labelledby="{g.name}-title" style="{box(g)}">'
+            f'<span id="{g.name}-title" class="group-title">{esc(title)}</span>'
+            + "".join(options) + "</div>")
+
+
+def menus_html(bar, actions, by_name):
+    out = [f'<div id="{bar.name}" class="menubar" role="menubar" aria-label="Menu">']
+    for menu_name in bar.actions:
+        menu = by_name[menu_name]
+        _, marked, key = mnemonic(menu.string("title", ""))
+        items = []
+        for action in menu.actions:
+            _, a_marked, a_key = mnemonic(actions[action])
+            items.append(f'<button type="button" role="menuitem" id="{action}" class="menuitem"'
+                         f' tabindex="-1"{attrs(data_key=a_key)}>{a_marked}</button>')
+        out.append(
+            f'<div class="menu-holder"><button type="button" role="menuitem" id="{menu.name}"'
+            f' class="menutitle" tabindex="-1" aria-haspopup="menu" aria-expanded="false"'
+            f' aria-controls="{menu.name}-menu"{attrs(aria_keyshortcuts=f"Alt+{key}" if key else None)}>{marked}</button>'
+            f'<div id="{menu.name}-menu" class="menu" role="menu" aria-labelledby="{menu.name}" hidden>'
+            + "".join(items) + "</div></div>")
+    out.append("</div>")
+    return "".join(out)
+
+
+def main_window(path):
+    top, tabstops, actions = load(path)
+    central = next(c for c in top.children if c.name == "centralwidget")
+    bar = next(c for c in top.children if c.cls == "QMenuBar")
+    by_name = {w.name: w for w in top.walk()}
+
+    order = {name: i for i, name in enumerate(tabstops)}
+    groups = [c for c in central.children if c.cls == "QGroupBox"]
+    for g in groups:
+        places = sorted(order[o.name] for o in g.children)
+        if places != list(range(places[0], places[0] + len(places))):
+            sys.exit(f"{path}: the options of {g.name} are not next to each other in the tab order")
+
+    # Labels first (they take no focus), then every control in the designed tab order:
+    # the document's order is the Tab key's, with no positive tabindex. A group's
+    # options take the place of its first option.
+    fixed = [label_html(w) for w in central.children if w.cls == "QLabel"]
+    placed = []
+    for w in central.children:
+        if w.cls == "QLabel":
+            continue
+        if w.cls == "QGroupBox":
+            key = min(order[o.name] for o in w.children)
+            placed.append((key, group_html(w)))
+        elif w.cls == "QLineEdit":
+            stop = w.enum("focusPolicy") not in ("Qt::ClickFocus", "Qt::NoFocus")
+            placed.append((order.get(w.name, len(order)), edit_html(w, stop)))
+        elif w.cls == "QComboBox":
+            placed.append((order[w.name], combo_html(w)))
+        elif w.cls == "QPushButton":
+            placed.append((order[w.name], button_html(w)))
+        else:
+            sys.exit(f"{path}: no page control for {w.cls} {w.name}")
+    controls = [text for _, text in sorted(placed, key=lambda p: p[0])]
+
+    title = top.string("windowTitle", "")
+    body = (f'<div id="{top.name}" class="form" style="width:{CLIENT_WIDTH}px;'
+            f'height:{CLIENT_HEIGHT + MENU_BAR_HEIGHT}px">'
+            f'<header class="menuarea" style="height:{MENU_BAR_HEIGHT}px">{menus_html(bar, actions, by_name)}</header>'
+            f'<main id="{central.name}" class="client" style="top:{MENU_BAR_HEIGHT}px;'
+            f'width:{CLIENT_WIDTH}px;height:{CLIENT_HEIGHT}px">'
+            + "".join(fixed) + "".join(controls) + "</main></div>")
+    return title, body
+
+
+def dialog_frame(dialog_id, caption, width, height, content, extra=""):
+    return (f'<dialog id="{dialog_id}" class="window" aria-labelledby="{dialog_id}-caption"{extra}'
+            f' style="width:{width}px;height:{height + DIALOG_CAPTION_HEIGHT}px">'
+            f'<div class="caption" style="height:{DIALOG_CAPTION_HEIGHT}px">'
+            f'<span id="{dialog_id}-caption">{esc(caption)}</span>'
+            f'<button type="button" class="closebox" tabindex="-1" aria-label="Close">&#x2715;</button></div>'
+            f'<div class="client" style="top:{DIALOG_CAPTION_HEIGHT}px;width:{width}px;height:{height}px">'
+            f'{content}</div></dialog>')
+
+
+# The About box's controls share names with the main window's (Label1 to Label5): in
+# the one page their ids carry the box's name in front, "AboutBox-Label1".
+ABOUT_PREFIX = "AboutBox-"
+
+
+def about_box(path):
+    top, _, _ = load(path)
+    _, _, w, h = top.rect()
+
+    def render(widget):
+        if widget.cls == "QFrame":
+            return (f'<div id="{ABOUT_PREFIX}{widget.name}" class="panel" style="{box(widget)}">'
+                    + "".join(render(c) for c in widget.children) + "</div>")
+        if widget.cls == "QLabel":
+            return label_html(widget, ABOUT_PREFIX)
+        if widget.cls == "QPushButton":
+            return button_html(widget, ' data-default="true"' if widget.flag("default") else "", ABOUT_PREFIX)
+        sys.exit(f"{path}: no page control for {widget.cls} {widget.name}")
+
+    # The box's one tab stop is OK, its only control; the mail link takes the focus
+    # as a link does.
+    content = "".join(render(c) for c in top.children)
+    return dialog_frame(top.name, top.string("windowTitle", ""), w, h, content)
+
+
+def error_box():
+    # Drawn like the window's message box: an error icon, the message, and "OK".
+    content = ('<svg class="erroricon" width="32" height="32" viewBox="0 0 32 32" aria-hidden="true">'
+               '<circle cx="16" cy="16" r="15" fill="#e0301e"/>'
+               '<path d="M10 10 22 22M22 10 10 22" stroke="#fff" stroke-width="3.5"/></svg>'
+               '<p id="ErrorText" class="message"></p>'
+               '<button type="button" id="ErrorOK" class="push">OK</button>')
+    return dialog_frame("ErrorBox", "", 320, 74, content,
+                        ' role="alertdialog" aria-describedby="ErrorText"')
+
+
+# Icons, PNG ----------------------------------------------------------------------
+
+def read_xpm(path):
+    text = open(path, encoding="ascii").read()
+    strings, i = [], 0
+    while True:
+        start = text.find('"', i)
+        if start < 0:
+            break
+        end = text.find('"', start + 1)
+        strings.append(text[start + 1:end])
+        i = end + 1
+    width, height, colours, cpp = (int(v) for v in strings[0].split()[:4])
+    palette = {}
+    for line in strings[1:1 + colours]:
+        key, rest = line[:cpp], line[cpp:].split()
+        value = rest[rest.index("c") + 1]
+        palette[key] = None if value.lower() == "none" else (
+            int(value[1:3], 16), int(value[3:5], 16), int(value[5:7], 16))
+    rows = strings[1 + colours:1 + colours + height]
+    return width, height, [[palette[row[x * cpp:(x + 1) * cpp]] for x in range(width)] for row in rows]
+
+
+def write_png(path, pixels, scale):
+    """Nearest-neighbour enlargement (the icon's pixels stay crisp), RGBA."""
+    rows = []
+    for row in pixels:
+        line = bytearray()
+        for p in row:
+            line += bytes((*p, 255) if p else (0, 0, 0, 0)) * scale
+        rows.extend([bytes(line)] * scale)
+    width, height = len(pixels[0]) * scale, len(pixels) * scale
+    raw = b"".join(b"\x00" + r for r in rows)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n"
+                  + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# The page ------------------------------------------------------------------------
+
+PAGE = """<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="description" content="Zav! offset calculator: geographic positions to simulator coordinates and offset positions.">
+<meta name="theme-color" content="#efefef">
+<title>{title}</title>
+<link rel="manifest" href="manifest.webmanifest">
+<link rel="license" href="LICENSES.txt">
+<link rel="icon" type="image/png" sizes="192x192" href="icon-192.png">
+<link rel="apple-touch-icon" href="icon-192.png">
+<link rel="preload" href="liberation-sans.woff2" as="font" type="font/woff2" crossorigin>
+<link rel="stylesheet" href="zavcalc.css">
+<script src="zavcalc-core.js" defer></script>
+<script src="zavcalc-page.js" defer></script>
+</head>
+<body>
+<!-- generated by web/generate.py from ui/zavcalc.ui and ui/Zavcalc_about.ui -->
+<div id="stage">{window}</div>
+{about}
+{error}
+</body>
+</html>
+"""
+
+STATIC_FILES = ["zavcalc.css", "zavcalc-page.js", "LICENSES.txt"]
+MODULE_FILES = ["zavcalc-core.js", "zavcalc-core.wasm"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source-dir", default=os.path.dirname(HERE))
+    parser.add_argument("--module-dir", help="folder holding zavcalc-core.js and .wasm")
+    parser.add_argument("--font", help="Liberation Sans Regular TTF to subset")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    ui = os.path.join(args.source_dir, "ui")
+    os.makedirs(args.out, exist_ok=True)
+    title, window = main_window(os.path.join(ui, "zavcalc.ui"))
+    page = PAGE.format(title=esc(title), window=window,
+                       about=about_box(os.path.join(ui, "Zavcalc_about.ui")), error=error_box())
+    ids = re.findall(r' id="([^"]+)"', page)
+    doubled = sorted({i for i in ids if ids.count(i) > 1})
+    if doubled:
+        sys.exit(f"generate.py: ids used twice in the page: {', '.join(doubled)}")
+    with open(os.path.join(args.out, "index.html"), "w", encoding="utf-8") as out:
+        out.write(page)
+
+    for name in STATIC_FILES:
+        shutil.copyfile(os.path.join(HERE, name), os.path.join(args.out, name))
+    if args.module_dir:
+        for name in MODULE_FILES:
+            shutil.copyfile(os.path.join(args.module_dir, name), os.path.join(args.out, name))
+
+    _, _, icon = read_xpm(os.path.join(ui, "resources", "MAINICON.xpm"))
+    write_png(os.path.join(args.out, "icon-192.png"), icon, 6)
+    write_png(os.path.join(args.out, "icon-512.png"), icon, 16)
+    _, _, picture = read_xpm(os.path.join(ui, "resources", "about.xpm"))
+    write_png(os.path.join(args.out, "about.png"), picture, 1)
+
+    if args.font:
+        subprocess.run(["pyftsubset", args.font, f"--unicodes={FONT_UNICODES}",
+                        "--flavor=woff2", "--layout-features=kern",
+                        "--no-hinting", "--desubroutinize", "--drop-tables+=FFTM",
+                        f"--output-file={os.path.join(args.out, 'liberation-sans.woff2')}"],
+                       check=True)
+
+    manifest = {
+        "name": "ZavCalc", "short_name": "ZavCalc", "description": title,
+        "start_url": "./", "scope": "./", "display": "standalone",
+        "background_color": "#efefef", "theme_color": "#efefef",
+        "icons": [{"src": "icon-192.png", "sizes": "192x192", "type": "image/png"},
+                  {"src": "icon-512.png", "sizes": "512x512", "type": "image/png"}],
+    }
+    with open(os.path.join(args.out, "manifest.webmanifest"), "w", encoding="utf-8") as out:
+        json.dump(manifest, out, indent=1)
+
+    # The service worker caches every file of the page under a name made from their
+    # contents, so a new build replaces an installed copy's cache on its next visit.
+    files = sorted(f for f in os.listdir(args.out)
+                   if os.path.isfile(os.path.join(args.out, f)) and f != "sw.js")
+    digest = hashlib.sha256()
+    for name in files:
+        digest.update(name.encode() + b"\0")
+        with open(os.path.join(args.out, name), "rb") as f:
+            digest.update(f.read())
+    worker = open(os.path.join(HERE, "sw.js"), encoding="utf-8").read()
+    worker = worker.replace("@VERSION@", digest.hexdigest()[:16])
+    worker = worker.replace("@FILES@", json.dumps(["./"] + files))
+    with open(os.path.join(args.out, "sw.js"), "w", encoding="utf-8") as out:
+        out.write(worker)
+
+
+if __name__ == "__main__":
+    main()

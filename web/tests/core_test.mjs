@@ -1,0 +1,187 @@
+// The WebAssembly library and the tool for Node, held against the native tool and the
+// known answers, text for text.
+//
+//   node core_test.mjs --core DIR/zavcalc-core.js --node-cli zavcalc-cli.js
+//                      --native-cli PATH --known-answers TSV --cases DIR
+//
+// DIR/cases-dot.txt and cases-comma.txt (write_cases.py) are the tool's batch lines;
+// each goes through the native tool, through zavcalc-cli.js, and through the library's
+// two calls (chained the way the tool chains them), and all three must give the same
+// line. Exit status 1 on any difference.
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { parseArgs } from 'node:util';
+import path from 'node:path';
+
+const { values: args } = parseArgs({
+  options: {
+    core: { type: 'string' },
+    'node-cli': { type: 'string' },
+    'native-cli': { type: 'string' },
+    'known-answers': { type: 'string' },
+    cases: { type: 'string' },
+  },
+});
+
+let failures = 0;
+function fail(message) {
+  failures += 1;
+  if (failures <= 20) console.log(`FAIL ${message}`);
+}
+
+// The error box's text: a full stop after a last character that sorts above ".".
+function errorBoxText(message) {
+  const bytes = Buffer.from(message, 'utf8');
+  return bytes.length && bytes[bytes.length - 1] > 0x2e ? `${message}.` : message;
+}
+
+const require = createRequire(import.meta.url);
+// The WebAssembly bytes handed over directly: Node's own fetch() cannot load a file path.
+const core = await require(path.resolve(args.core))({
+  wasmBinary: readFileSync(args.core.replace(/\.js$/, '.wasm')),
+});
+
+// The tool's state across lines: the reference (calc's, in the library) and the latitude
+// hemisphere an offset without LATH takes from the last successful conversion.
+class LibraryTool {
+  constructor(separator) {
+    this.separator = separator;
+    this.latHemisphere = 'N';
+    core.resetReference();
+  }
+
+  line(f) {
+    let r;
+    if (f[0] === 'convert') {
+      const dms = f[1] === 'dms';
+      r = dms
+        ? core.convertPosition(true, f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], this.separator)
+        : core.convertPosition(false, f[2], f[3], '', f[4], f[5], f[6], '', f[7], this.separator);
+      if (r.error === undefined) this.latHemisphere = dms ? f[5] : f[4];
+      if (r.error !== undefined) return `ERROR: ${r.error}`;
+      return r.texts.join('\t');
+    }
+    const unit = { ft: 1, m: 2, nm: 3 }[f[1]];
+    r = core.offsetPosition(unit, f[2], f[3], f.length > 4 ? f[4] : this.latHemisphere, this.separator);
+    if (r.error !== undefined) return `ERROR: ${r.error}`;
+    // The tool writes each coordinate's letter after its seconds.
+    const t = r.texts;
+    return [t[0], t[1], t[2], t[3], t[4], t[8], t[5], t[6], t[7], t[9]].join('\t');
+  }
+}
+
+function runTool(command, toolArgs, input) {
+  const [program, ...pre] = command;
+  const run = spawnSync(program, [...pre, ...toolArgs], { input, maxBuffer: 1 << 28 });
+  return { status: run.status, stdout: run.stdout.toString('utf8'), stderr: run.stderr.toString('utf8') };
+}
+
+const native = [args['native-cli']];
+const onNode = [process.execPath, args['node-cli']];
+
+// 1. The known answers: through the library, and as batch lines through both tools.
+{
+  const lines = readFileSync(args['known-answers'], 'utf8').split('\n');
+  const tool = new LibraryTool('.');
+  const batch = [];
+  const expected = [];
+  let count = 0;
+  lines.forEach((text, i) => {
+    if (text === '' || text.startsWith('#')) return;
+    const fields = text.split('\t');
+    const arrow = fields.indexOf('=>');
+    const command = fields.slice(1, arrow);
+    const want = fields.slice(arrow + 1);
+    const wantLine = want.length === 1 && want[0].startsWith('ERROR: ')
+      ? `ERROR: ${errorBoxText(want[0].slice(7))}` : want.join('\t');
+    const got = tool.line(command);
+    if (got !== wantLine) fail(`known_answers.tsv:${i + 1} (${fields[0]}) library\n  want ${wantLine}\n  got  ${got}`);
+    batch.push(command.join('\t'));
+    expected.push(wantLine);
+    count += 1;
+  });
+  const input = batch.map((l) => `${l}\n`).join('');
+  for (const [name, command] of [['native tool', native], ['zavcalc-cli.js', onNode]]) {
+    const out = runTool(command, [], input).stdout.split('\n');
+    expected.forEach((want, i) => {
+      if (out[i] !== want) fail(`known answer ${i + 1} through the ${name}\n  want ${want}\n  got  ${out[i]}`);
+    });
+  }
+  console.log(`${count} known answers through the library and both tools`);
+}
+
+// 2. The generated lines: library and zavcalc-cli.js against the native tool.
+for (const [file, separator] of [['cases-dot.txt', '.'], ['cases-comma.txt', ',']]) {
+  const input = readFileSync(path.join(args.cases, file));
+  const toolArgs = ['--decimal-separator', separator];
+  const want = runTool(native, toolArgs, input);
+  const got = runTool(onNode, toolArgs, input);
+  if (got.stdout !== want.stdout || got.status !== want.status) {
+    const a = want.stdout.split('\n');
+    const b = got.stdout.split('\n');
+    const at = a.findIndex((l, i) => l !== b[i]);
+    fail(`${file} through zavcalc-cli.js: status ${got.status} (native ${want.status}); first different line ${at + 1}\n  native ${a[at]}\n  node   ${b[at]}`);
+  }
+  const tool = new LibraryTool(separator);
+  const wantLines = want.stdout.split('\n');
+  const lines = input.toString('utf8').split('\n').filter((l) => l !== '');
+  lines.forEach((line, i) => {
+    const out = tool.line(line.split('\t'));
+    if (out !== wantLines[i]) fail(`${file}:${i + 1} library\n  line   ${JSON.stringify(line)}\n  native ${wantLines[i]}\n  wasm   ${out}`);
+  });
+  console.log(`${lines.length} generated lines (separator "${separator}") through the library and zavcalc-cli.js`);
+}
+
+// 3. The tool's own behaviour on Node: options, CSV, exit codes and messages.
+{
+  const runs = [
+    [['--version'], ''],
+    [['--help'], ''],
+    [['--csv'], 'convert,dms,51,28,40,N,0,0,5.31,W\noffset,nm,90,1\n"convert","dm","1,5",x,N,0,0,E\n'],
+    [['--fail-fast'], 'convert dm 1 2 N 3 4 E\nconvert dm x 2 N 3 4 E\nconvert dm 1 2 N 3 4 E\n'],
+    [['--decimal-separator', ''], ''],
+    [['--decimal-separator', '5'], ''],
+    [['--no-such-option'], ''],
+    [['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W'], ''],
+    [['offset', 'nm', 'abc', '1'], ''],
+    [['frobnicate'], ''],
+    [['--input-file', '/nonexistent/zavcalc-cases'], ''],
+    [['--input-file', path.join(args.cases, 'cases-dot.txt')], ''],
+  ];
+  for (const [toolArgs, input] of runs) {
+    const want = runTool(native, toolArgs, input);
+    const got = runTool(onNode, toolArgs, input);
+    for (const stream of ['status', 'stdout', 'stderr']) {
+      if (got[stream] !== want[stream]) {
+        fail(`zavcalc-cli.js ${JSON.stringify(toolArgs)}: ${stream} differs\n  native ${JSON.stringify(String(want[stream]).slice(0, 300))}\n  node   ${JSON.stringify(String(got[stream]).slice(0, 300))}`);
+      }
+    }
+  }
+  console.log(`${runs.length} option and exit-status runs of zavcalc-cli.js as the native tool`);
+}
+
+// 4. The decimal separator of a language: the library's rule for a browser's language
+// tag is the native tool's for the same name in its environment.
+{
+  const tags = ['en-GB', 'en-US', 'de-DE', 'de-CH', 'fr-FR', 'fr-CA', 'ru-RU', 'ar-EG', 'fa-IR', 'hi-IN',
+    'pt-BR', 'es-MX', 'sv-SE', 'zh-CN', 'ja-JP', 'C', 'xx-YY', ''];
+  for (const tag of tags) {
+    const env = { ...process.env, LC_ALL: tag, LC_NUMERIC: '', LANG: '' };
+    const run = spawnSync(args['native-cli'], ['convert', 'dm', '1', '30', 'N', '0', '0', 'E'], { env });
+    const line = run.stdout.toString('utf8');
+    const native = line.slice('5400'.length, line.indexOf('0000', 4));
+    const ours = core.decimalSeparatorFor(tag);
+    if (ours !== native) fail(`the separator of ${JSON.stringify(tag)}: library ${JSON.stringify(ours)}, native tool ${JSON.stringify(native)} (${JSON.stringify(line)})`);
+    const onNodeLine = spawnSync(process.execPath, [args['node-cli'], 'convert', 'dm', '1', '30', 'N', '0', '0', 'E'], { env })
+      .stdout.toString('utf8');
+    if (onNodeLine !== line) fail(`LC_ALL=${tag}: zavcalc-cli.js wrote ${JSON.stringify(onNodeLine)}, the native tool ${JSON.stringify(line)}`);
+  }
+  console.log(`${tags.length} language tags give the native tool's decimal separator`);
+}
+
+if (failures) {
+  console.log(`${failures} differences`);
+  process.exit(1);
+}
+console.log('the WebAssembly library and zavcalc-cli.js give the native texts');

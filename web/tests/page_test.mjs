@@ -1,0 +1,604 @@
+// The calculator page in headless Chromium (the system's, /usr/bin/chromium), driven as
+// a user would: keys and clicks.
+//
+//   node page_test.mjs --page build/web --known-answers testing/known_answers.tsv
+//
+// Serves the folder with web/serve.py on a free port, and checks: the known answers
+// typed into the page, the error box, Reset and a style change keeping the reference,
+// the About box, paste and copy-all, the Tab order against the window's design, the
+// decimal comma under a German browser language, a reload served by the service worker
+// once the server is gone, and an axe-core audit. Exit status 1 on any failure.
+import { spawn } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..', '..');
+const { values: args } = parseArgs({
+  options: {
+    page: { type: 'string' },
+    'known-answers': { type: 'string' },
+    only: { type: 'string' },
+  },
+});
+const require = createRequire(import.meta.url);
+const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+let failures = 0;
+let checks = 0;
+function check(ok, message) {
+  checks += 1;
+  if (!ok) {
+    failures += 1;
+    console.log(`FAIL ${message}`);
+  }
+}
+function equal(got, want, message) {
+  check(JSON.stringify(got) === JSON.stringify(want),
+    `${message}\n  want ${JSON.stringify(want)}\n  got  ${JSON.stringify(got)}`);
+}
+
+// The error box's text: a full stop after a last character that sorts above ".".
+function errorBoxText(message) {
+  const bytes = Buffer.from(message, 'utf8');
+  return bytes.length && bytes[bytes.length - 1] > 0x2e ? `${message}.` : message;
+}
+
+// ---- the server and the browser -----------------------------------------------
+
+function startServer(folder) {
+  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), folder, '--port', '0', '--quiet'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    server.stdout.setEncoding('utf8');
+    server.stdout.once('data', (line) => {
+      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(line);
+      if (match) resolve({ server, url: match[0] });
+      else reject(new Error(`server said: ${line}`));
+    });
+    server.once('exit', (code) => reject(new Error(`server exited with ${code}`)));
+  });
+}
+
+function stopServer(server) {
+  return new Promise((resolve) => {
+    if (server.exitCode !== null) {
+      resolve();
+      return;
+    }
+    server.once('exit', resolve);
+    server.kill('SIGTERM');
+  });
+}
+
+const profiles = [];
+async function launch(language = 'en-GB') {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-chromium-'));
+  profiles.push(profile);
+  return puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      `--lang=${language}`, `--accept-lang=${language}`],
+    env: { ...process.env, LANGUAGE: language.replace('-', '_'), LANG: `${language.replace('-', '_')}.UTF-8` },
+  });
+}
+
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 500 });
+  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+  return page;
+}
+
+// ---- a user's actions ---------------------------------------------------------------
+
+const value = (page, id) => page.$eval(`#${id}`, (e) => e.value);
+const values = (page, ids) => Promise.all(ids.map((id) => value(page, id)));
+const focused = (page) => page.evaluate(() => document.activeElement && document.activeElement.id);
+
+// Clicks into the field, selects what it holds and types the new text over it.
+async function typeInto(page, id, text) {
+  await page.click(`#${id}`, { clickCount: 3 });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  if (text !== '') await page.keyboard.type(text);
+  const got = await value(page, id);
+  check(got === text, `typing ${JSON.stringify(text)} into ${id} left ${JSON.stringify(got)}`);
+}
+
+async function choose(page, id) {
+  if (!(await page.$eval(`#${id}`, (e) => e.checked))) await page.click(`#${id}`);
+}
+
+async function errorBox(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('ErrorBox');
+    return box.open ? { caption: document.getElementById('ErrorBox-caption').textContent,
+      text: document.getElementById('ErrorText').textContent } : null;
+  });
+}
+
+const CONVERT_RESULTS = ['zavlat1', 'zavlon1'];
+// The tool's order: each coordinate's letter after its seconds.
+const OFFSET_RESULTS = ['zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLatm', 'GoutLats', 'GoutLatns',
+  'GoutLond', 'GoutLonm', 'GoutLons', 'GoutLonew'];
+
+const ENTRY_FIELDS = ['latd1', 'latm1', 'lats', 'lond1', 'lonm1', 'lons', 'latd2', 'latm2', 'lond2', 'lonm2',
+  'off_brg', 'off_dist'];
+const CLEARED_RESULTS = ['zavlat1', 'zavlon1', 'zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLatm', 'GoutLats',
+  'GoutLond', 'GoutLonm', 'GoutLons'];
+
+// One known answer's command, entered as a user would, and the texts shown after it.
+async function enter(page, command) {
+  if (command[0] === 'convert') {
+    const dms = command[1] === 'dms';
+    await choose(page, dms ? 'ddmmss' : 'ddmmmm');
+    const f = command.slice(2);
+    const fields = dms
+      ? [['latd1', f[0]], ['latm1', f[1]], ['lats', f[2]], ['Lat_pickBox', f[3]],
+        ['lond1', f[4]], ['lonm1', f[5]], ['lons', f[6]], ['Lon_pickBox', f[7]]]
+      : [['latd2', f[0]], ['latm2', f[1]], ['Lat_pickBox', f[2]],
+        ['lond2', f[3]], ['lonm2', f[4]], ['Lon_pickBox', f[5]]];
+    for (const [id, text] of fields) await typeInto(page, id, text);
+    await page.click('#Calcllbtn');
+    return CONVERT_RESULTS;
+  }
+  await choose(page, { ft: 'Feet_btn', m: 'Metres_btn', nm: 'Miles_btn' }[command[1]]);
+  await typeInto(page, 'off_brg', command[2]);
+  await typeInto(page, 'off_dist', command[3]);
+  // The offset reads the latitude picker's text.
+  await typeInto(page, 'Lat_pickBox', command[4]);
+  await page.click('#offcalc_btn');
+  return OFFSET_RESULTS;
+}
+
+function knownAnswers(file) {
+  return readFileSync(file, 'utf8').split('\n').map((text, i) => ({ text, line: i + 1 }))
+    .filter(({ text }) => text !== '' && !text.startsWith('#'))
+    .map(({ text, line }) => {
+      const fields = text.split('\t');
+      const arrow = fields.indexOf('=>');
+      const expected = fields.slice(arrow + 1);
+      const error = expected.length === 1 && expected[0].startsWith('ERROR: ') ? expected[0].slice(7) : null;
+      return { line, name: fields[0], command: fields.slice(1, arrow), expected, error };
+    });
+}
+
+// ---- the checks ---------------------------------------------------------------------
+
+async function checkKnownAnswers(page, cases, { separator = '.' } = {}) {
+  for (const c of cases) {
+    const where = `known_answers.tsv:${c.line} (${c.name})`;
+    const results = c.command[0] === 'convert' ? CONVERT_RESULTS : OFFSET_RESULTS;
+    const before = await values(page, results);
+    // Under a comma language the numbers are written with a comma (error cases are
+    // run only with the full stop, whose messages quote the texts as written).
+    const command = c.command.map((f) => f.replaceAll('.', separator));
+    await enter(page, command);
+    if (c.error !== null) {
+      const box = await errorBox(page);
+      equal(box, { caption: 'Zav_calc', text: errorBoxText(c.error) }, `${where}: the error box`);
+      // Enter closes the box; the focus goes back to the button that was pressed.
+      await page.keyboard.press('Enter');
+      equal(await errorBox(page), null, `${where}: Enter closes the error box`);
+      equal(await focused(page), c.command[0] === 'convert' ? 'Calcllbtn' : 'offcalc_btn',
+        `${where}: the focus after the error box`);
+      equal(await values(page, results), before, `${where}: the results after an error`);
+    } else {
+      equal(await errorBox(page), null, `${where}: no error box`);
+      equal(await values(page, results), c.expected.map((t) => t.replaceAll('.', separator)), `${where}: results`);
+    }
+  }
+}
+
+async function checkStartState(page) {
+  equal(await values(page, ['latd2', 'latm2', 'lond2', 'lonm2', 'latd1', 'latm1', 'lats', 'off_brg', 'off_dist']),
+    ['0', '0', '0', '0', '0', '0', '0', '0', '0'], 'start: every entry field shows 0');
+  equal(await page.$$eval('#latd1, #latm1, #lats, #lond1, #lonm1, #lons', (es) => es.map((e) => e.disabled)),
+    [true, true, true, true, true, true], 'start: the DD MM SS fields are greyed');
+  equal(await values(page, ['Lat_pickBox', 'Lon_pickBox', 'GoutLatns', 'GoutLonew']), ['N', 'E', ' ', ' '],
+    'start: pickers and letter fields');
+  equal(await page.$$eval('input[type=radio]:checked', (es) => es.map((e) => e.id)), ['ddmmmm'],
+    'start: DD MM.MM selected, no unit');
+  await page.click('#Calcllbtn');
+  equal(await values(page, CONVERT_RESULTS), ['0.0000', '0.0000'], 'start: converting the start texts');
+}
+
+// The hemisphere pickers: Up and Down step through the items, the arrow button opens
+// the list and a click chooses, and any typed text stays as typed.
+async function checkPickers(page) {
+  await page.focus('#Lon_pickBox');
+  await page.keyboard.press('ArrowDown');
+  equal(await value(page, 'Lon_pickBox'), 'W', 'Down in the longitude picker: E to W');
+  await page.keyboard.press('ArrowUp');
+  equal(await value(page, 'Lon_pickBox'), 'E', 'Up in the longitude picker: W to E');
+  await page.click('#Lat_pickBox + .arrow');
+  equal(await page.$eval('#Lat_pickBox', (e) => e.getAttribute('aria-expanded')), 'true', 'the arrow opens the list');
+  const [south] = await page.$$('xpath/.//*[@id="Lat_pickBox-list"]/li[text()="S"]');
+  await south.click();
+  equal([await value(page, 'Lat_pickBox'), await page.$eval('#Lat_pickBox-list', (e) => e.hidden)], ['S', true],
+    'a click on S chooses it and closes the list');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.up('Alt');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  equal(await value(page, 'Lat_pickBox'), 'N', 'Alt+Down, Up and Enter choose N');
+  await typeInto(page, 'Lat_pickBox', 'n');
+  equal(await value(page, 'Lat_pickBox'), 'n', 'a typed letter is the picker\'s text');
+  await typeInto(page, 'Lat_pickBox', 'N');
+}
+
+// Reset and a change of style clear the fields but keep the reference position: an
+// offset right after either gives the same texts as right after the conversion.
+async function checkResetKeepsReference(page) {
+  await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+  await enter(page, ['offset', 'nm', '90', '1', 'N']);
+  const after = await values(page, OFFSET_RESULTS);
+  check(after[0] !== '', 'an offset after a conversion shows results');
+  const letters = await values(page, ['GoutLatns', 'GoutLonew']);
+
+  await page.click('#Reset_btn');
+  equal(await values(page, ENTRY_FIELDS), ENTRY_FIELDS.map(() => '0'), 'Reset: every entry field 0');
+  equal(await values(page, CLEARED_RESULTS), CLEARED_RESULTS.map(() => ''), 'Reset: every result but the letters empty');
+  equal(await values(page, ['GoutLatns', 'GoutLonew']), letters, 'Reset keeps the two letter fields');
+  equal(await page.$eval('#ddmmss', (e) => e.checked), true, 'Reset keeps the style');
+  await enter(page, ['offset', 'nm', '90', '1', 'N']);
+  equal(await values(page, OFFSET_RESULTS), after, 'the offset after Reset starts from the same reference');
+
+  await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+  await page.click('#ddmmmm');
+  equal(await values(page, ENTRY_FIELDS), ENTRY_FIELDS.map(() => '0'), 'a style change: every entry field 0');
+  equal(await values(page, CLEARED_RESULTS), CLEARED_RESULTS.map(() => ''), 'a style change: results empty');
+  equal(await page.$eval('#latd1', (e) => e.disabled), true, 'DD MM.MM greys the DD MM SS fields');
+  await enter(page, ['offset', 'nm', '90', '1', 'N']);
+  equal(await values(page, OFFSET_RESULTS), after, 'the offset after a style change starts from the same reference');
+
+  // Choosing the style already selected changes nothing.
+  await typeInto(page, 'latd2', '12');
+  await page.click('#ddmmmm');
+  equal(await value(page, 'latd2'), '12', 'clicking the selected style leaves the fields');
+}
+
+async function checkErrorBoxKeys(page) {
+  await choose(page, 'ddmmmm');
+  await typeInto(page, 'latm2', 'abc');
+  await page.focus('#Calcllbtn');
+  await page.keyboard.press('Space');
+  equal(await errorBox(page), { caption: 'Zav_calc', text: "'abc' is not a valid floating point value." },
+    'Space on Calculate: the error box');
+  equal(await page.$eval('#ErrorBox', (e) => e.matches(':modal')), true, 'the error box is modal');
+  // Its message and OK lie wholly inside it, whatever the message's length.
+  const inside = await page.evaluate(() => {
+    const box = document.getElementById('ErrorBox').getBoundingClientRect();
+    return ['ErrorText', 'ErrorOK'].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom;
+    });
+  });
+  equal(inside, [true, true], 'the error box holds its message and OK');
+  await page.keyboard.press('Escape');
+  equal(await errorBox(page), null, 'Esc closes the error box');
+  equal(await focused(page), 'Calcllbtn', 'the focus returns after Esc');
+  // No distance unit: the offset's own error.
+  await page.evaluate(() => {
+    for (const id of ['Feet_btn', 'Metres_btn', 'Miles_btn']) document.getElementById(id).checked = false;
+  });
+  await page.focus('#offcalc_btn');
+  await page.keyboard.press('Enter');
+  const box = await errorBox(page);
+  check(box !== null && box.caption === 'Zav_calc' && box.text !== '', 'Enter on the lower Calculate with no unit shows an error');
+  await page.click('#ErrorOK');
+  equal(await focused(page), 'offcalc_btn', 'the focus returns after OK');
+}
+
+async function checkAbout(page) {
+  await page.focus('#off_brg');
+  await page.click('#Help1');
+  await page.click('#About1');
+  const about = await page.evaluate(() => {
+    const box = document.getElementById('TAboutBox');
+    return { open: box.open, caption: document.getElementById('TAboutBox-caption').textContent,
+      product: document.getElementById('AboutBox-Label1').textContent };
+  });
+  equal(about, { open: true, caption: 'About ZavCalc', product: 'ZavCalc' }, 'Help > About opens the About box');
+  equal(await focused(page), 'AboutBox-OKButton', 'the About box focuses OK');
+  await page.keyboard.press('Enter');
+  equal(await page.$eval('#TAboutBox', (e) => e.open), false, 'Enter closes the About box');
+  equal(await focused(page), 'off_brg', 'the focus returns after the About box');
+  // The keyboard way: Alt+H, then the item.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyH');
+  await page.keyboard.up('Alt');
+  equal(await focused(page), 'About1', 'Alt+H opens Help at About');
+  await page.keyboard.press('Enter');
+  equal(await page.$eval('#TAboutBox', (e) => e.open), true, 'Enter on About opens the box');
+  await page.keyboard.press('Escape');
+  equal(await page.$eval('#TAboutBox', (e) => e.open), false, 'Esc closes the About box');
+}
+
+// The Tab key visits the controls in the window's designed order: the .ui file's tab
+// stops, less what the window skips (greyed fields, fields that take the focus only
+// by a click, and in an option group every option but the selected one, or the first
+// while none is).
+async function checkTabOrder(page) {
+  const ui = readFileSync(path.join(root, 'ui', 'zavcalc.ui'), 'utf8');
+  const stops = [...ui.matchAll(/<tabstop>(\w+)<\/tabstop>/g)].map((m) => m[1]);
+  const clickOnly = [...ui.matchAll(/<widget class="\w+" name="(\w+)">(?:(?!<widget)[\s\S])*?<enum>Qt::ClickFocus<\/enum>/g)]
+    .map((m) => m[1]);
+  const state = await page.evaluate((ids) => Object.fromEntries(ids.map((id) => {
+    const e = document.getElementById(id);
+    return [id, { disabled: e.disabled, radio: e.type === 'radio', checked: e.checked, group: e.name }];
+  })), stops);
+  const groupHasChecked = (group) => stops.some((id) => state[id].group === group && state[id].checked);
+  const firstOf = (group) => stops.find((id) => state[id].group === group);
+  const expected = stops.filter((id) => !state[id].disabled && !clickOnly.includes(id) &&
+    (!state[id].radio || state[id].checked || (!groupHasChecked(state[id].group) && firstOf(state[id].group) === id)));
+  check(clickOnly.length >= 4, `the .ui file's click-only fields were found (${clickOnly})`);
+
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());
+  const seen = [];
+  for (let i = 0; i < expected.length; i += 1) {
+    await page.keyboard.press('Tab');
+    seen.push(await focused(page));
+  }
+  equal(seen, expected, 'the Tab order');
+  // Arrow keys move within an option group and choose, as in the window.
+  await page.focus('#ddmmmm');
+  await page.keyboard.press('ArrowUp');
+  equal([await focused(page), await page.$eval('#ddmmss', (e) => e.checked)], ['ddmmss', true],
+    'Up in the style group chooses DD MM SS');
+  equal(await page.$eval('#latd1', (e) => e.disabled), false, 'choosing by arrow key runs the style handler');
+}
+
+// The accessible names: every control the window names has the same name here.
+async function checkAccessibleNames(page) {
+  const ui = readFileSync(path.join(root, 'ui', 'zavcalc.ui'), 'utf8');
+  const named = [...ui.matchAll(/<widget class="\w+" name="(\w+)">\s*<property name="accessibleName">\s*<string>([^<]*)<\/string>/g)];
+  check(named.length > 20, 'the .ui file names its controls');
+  const snapshot = await page.accessibility.snapshot({ interestingOnly: false });
+  const names = new Set();
+  (function walk(node) {
+    if (node.name) names.add(node.name);
+    (node.children || []).forEach(walk);
+  })(snapshot);
+  for (const [, id, name] of named) {
+    check(names.has(name), `${id}: no control named ${JSON.stringify(name)} in the accessibility tree`);
+  }
+}
+
+async function checkCopyAll(page, context, url) {
+  await context.overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.click('#Reset_btn');
+  await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+  await enter(page, ['offset', 'nm', '90', '1', 'N']);
+  const convert = await values(page, ['zavlat1', 'zavlon1']);
+  const offset = await values(page, ['zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLatm', 'GoutLats', 'GoutLatns',
+    'GoutLond', 'GoutLonm', 'GoutLons', 'GoutLonew']);
+  const want = `${convert.join('\t')}\n${offset.join('\t')}\n`;
+
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  await page.focus('#off_brg');
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  await page.waitForFunction((w) => navigator.clipboard.readText().then((t) => t === w), { timeout: 3000 }, want)
+    .catch(() => {});
+  equal(await page.evaluate(() => navigator.clipboard.readText()), want, 'Ctrl+Shift+C copies every result');
+
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  await page.click('#zav_off_lat', { button: 'right' });
+  const items = await page.$$eval('#FieldMenu .menuitem', (es) => es.map((e) => e.textContent));
+  check(items.includes('Copy all results'), `the result field's menu offers Copy all results (${items})`);
+  const [item] = await page.$$('xpath/.//*[@id="FieldMenu"]/button[text()="Copy all results"]');
+  if (item) await item.click();
+  await page.waitForFunction((w) => navigator.clipboard.readText().then((t) => t === w), { timeout: 3000 }, want)
+    .catch(() => {});
+  equal(await page.evaluate(() => navigator.clipboard.readText()), want, "the field menu's Copy all results");
+
+  // Paste: a whole position into a position field fills the fields in its style (the
+  // style first, as a user would choose it); a bearing and distance into an offset
+  // field fills both and the unit; any other text goes into the one field.
+  const pastes = [
+    { text: '51 28 40 N 0 0 5.31 W', into: 'latd2', style: 'ddmmss', focus: 'latd1',
+      fields: { latd1: '51', latm1: '28', lats: '40', Lat_pickBox: 'N', lond1: '0', lonm1: '0', lons: '5.31', Lon_pickBox: 'W' } },
+    { text: 'N51°28.6667\' W000°00.0885\'', into: 'lats', style: 'ddmmmm', focus: 'latd2',
+      fields: { latd2: '51', latm2: '28.6667', Lat_pickBox: 'N', lond2: '000', lonm2: '00.0885', Lon_pickBox: 'W' } },
+    { text: '-33.9387, 151.177', into: 'lonm2', style: 'ddmmmm', focus: 'lonm2',
+      fields: { latd2: '33.9387', latm2: '0', Lat_pickBox: 'S', lond2: '151.177', lonm2: '0', Lon_pickBox: 'E' } },
+    { text: '090°T/5 NM', into: 'off_dist', unit: 'Miles_btn', fields: { off_brg: '090', off_dist: '5' } },
+    { text: '270° 5000 m', into: 'off_brg', unit: 'Metres_btn', fields: { off_brg: '270', off_dist: '5000' } },
+    { text: '51°28\'40"N', into: 'latd2', style: 'ddmmmm', fields: { latd2: '51°28\'40"N', latm2: '0' } },
+    { text: '090 1.5', into: 'off_brg', fields: { off_brg: '090 1.5', off_dist: '0' } },
+  ];
+  for (const p of pastes) {
+    await page.click('#Reset_btn');
+    await page.evaluate((t) => navigator.clipboard.writeText(t), p.text);
+    await page.click(`#${p.into}`, { clickCount: 3 });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyA');
+    await page.keyboard.press('KeyV');
+    await page.keyboard.up('Control');
+    const ids = Object.keys(p.fields);
+    equal(await values(page, ids), Object.values(p.fields), `pasting ${JSON.stringify(p.text)} into ${p.into}: ${ids.join(' ')}`);
+    if (p.style) equal(await page.$eval(`#${p.style}`, (e) => e.checked), true, `pasting ${JSON.stringify(p.text)}: style`);
+    if (p.unit) equal(await page.$eval(`#${p.unit}`, (e) => e.checked), true, `pasting ${JSON.stringify(p.text)}: unit`);
+    if (p.focus) equal(await focused(page), p.focus, `pasting ${JSON.stringify(p.text)}: the focus`);
+  }
+}
+
+// Exit: in a tab the browser keeps open, the run ends and the calculator starts afresh
+// (the reference back at 0, 0); a window the page may close, closes.
+async function checkExit(browser, page, url, cases) {
+  await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+  await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#Button1')]);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  const first = cases.find((c) => c.command[0] === 'offset');
+  await enter(page, first.command);
+  equal(await values(page, OFFSET_RESULTS), first.expected, 'after Exit in a tab the offset starts from 0, 0');
+
+  const opened = new Promise((resolve) => browser.once('targetcreated', resolve));
+  await page.evaluate((u) => { window.open(u, 'zavcalc-exit-test', 'popup'); }, url);
+  const target = await opened;
+  const popup = await target.page();
+  await popup.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  const closed = new Promise((resolve) => popup.once('close', () => resolve(true)));
+  await popup.click('#File1');
+  await popup.click('#Exit1');
+  equal(await Promise.race([closed, new Promise((r) => setTimeout(() => r(false), 5000))]), true,
+    'File > Exit closes a window the page may close');
+}
+
+// A new build reaches a page the service worker serves on the next visit: the worker's
+// cache is named after the build, so a changed file list or content installs a new
+// worker, which replaces the old cache.
+async function checkUpdate(browser, folder) {
+  const copy = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
+  profiles.push(copy);
+  cpSync(folder, copy, { recursive: true });
+  const served = await startServer(copy);
+  try {
+    const page = await openPage(browser, served.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload({ waitUntil: 'load' });
+    const cssOf = () => page.evaluate(() => fetch('zavcalc.css').then((r) => r.text()));
+    const before = await cssOf();
+    // The next build: one changed file, and the worker's version with it.
+    const marker = '/* the next build */\n';
+    writeFileSync(path.join(copy, 'zavcalc.css'), before + marker);
+    const worker = readFileSync(path.join(copy, 'sw.js'), 'utf8');
+    writeFileSync(path.join(copy, 'sw.js'), worker.replace(/zavcalc-([0-9a-f]+)/, 'zavcalc-$1next'));
+    check(!(await cssOf()).includes(marker), 'before the update the cached file is served');
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    // The new worker activates and drops the old build's cache.
+    await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith('next')),
+      { timeout: 30000 }).catch(() => {});
+    const left = await page.evaluate(() => caches.keys());
+    check(left.length === 1 && left[0].endsWith('next'), `only the new build's cache is left (${left})`);
+    await page.reload({ waitUntil: 'load' });
+    check((await cssOf()).includes(marker), 'after the update the new build\'s file is served');
+    await page.close();
+  } finally {
+    await stopServer(served.server);
+  }
+}
+
+async function checkAxe(page, label) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => window.axe.run(document));
+  for (const v of result.violations) {
+    check(false, `axe (${label}): ${v.id}: ${v.help} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  }
+  check(result.passes.length > 10, `axe (${label}) ran its rules`);
+}
+
+async function checkNarrowScreen(page) {
+  await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
+  const width = await page.$eval('#TForm1', (e) => e.getBoundingClientRect().width);
+  check(width <= 360 && width > 300, `on a 360 px screen the form fits the width (${width})`);
+  await page.tap('#Calcllbtn');
+  equal(await errorBox(page), null, 'a tap on the scaled Calculate works');
+  await page.setViewport({ width: 800, height: 500 });
+}
+
+// ---- the runs -----------------------------------------------------------------------
+
+const cases = knownAnswers(args['known-answers']);
+const { server, url } = await startServer(path.resolve(args.page));
+let serverGone = false;
+const run = (name) => !args.only || args.only.split(',').includes(name);
+try {
+  const browser = await launch('en-GB');
+  try {
+    const context = browser.defaultBrowserContext();
+    const page = await openPage(browser, url);
+    equal(await page.evaluate(() => document.documentElement.dataset.separator), '.', 'an English browser reads "."');
+    if (run('start')) await checkStartState(page);
+    if (run('pickers')) await checkPickers(page);
+    if (run('known')) await checkKnownAnswers(page, cases);
+    if (run('reset')) await checkResetKeepsReference(page);
+    if (run('errors')) await checkErrorBoxKeys(page);
+    if (run('about')) await checkAbout(page);
+    if (run('copy')) await checkCopyAll(page, context, url);
+    if (run('narrow')) await checkNarrowScreen(page);
+    if (run('exit')) await checkExit(browser, page, url, cases);
+    if (run('update')) await checkUpdate(browser, path.resolve(args.page));
+    if (run('axe')) {
+      await checkAxe(page, 'the form');
+      await page.click('#Help1');
+      await page.click('#About1');
+      await checkAxe(page, 'the About box');
+      await page.keyboard.press('Escape');
+      await choose(page, 'ddmmmm');
+      await typeInto(page, 'latd2', 'x');
+      await page.click('#Calcllbtn');
+      await checkAxe(page, 'an error box');
+      await page.keyboard.press('Escape');
+    }
+    if (run('names')) await checkAccessibleNames(page);
+    if (run('tab')) {
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+      await checkTabOrder(page);
+    }
+    if (run('offline')) {
+      // The service worker has cached every file: with the server gone, a reload is
+      // served from its cache and still calculates.
+      await page.reload({ waitUntil: 'load' });
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+      await stopServer(server);
+      serverGone = true;
+      const response = await page.reload({ waitUntil: 'load' });
+      check(response && response.fromServiceWorker(), 'the offline reload came from the service worker');
+      await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+      await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+      const offline = await values(page, CONVERT_RESULTS);
+      const greenwich = cases.find((c) => c.command.join(' ') === 'convert dms 51 28 40 N 0 0 5.31 W');
+      equal(offline, greenwich.expected, 'a conversion in the page served offline');
+    }
+  } finally {
+    await browser.close();
+  }
+
+  if (run('german')) {
+    if (serverGone) {
+      Object.assign(globalThis, await startServer(path.resolve(args.page)).then((s) => ({ second: s })));
+    }
+    const served = serverGone ? globalThis.second : { server, url };
+    const german = await launch('de-DE');
+    try {
+      const page = await openPage(german, served.url);
+      equal(await page.evaluate(() => navigator.language), 'de-DE', 'the browser language is German');
+      equal(await page.evaluate(() => document.documentElement.dataset.separator), ',',
+        'a German browser reads and writes ","');
+      // Known answers with a comma for every full stop in the fields and texts: the first
+      // few conversions and offsets, enough to show that both directions use it.
+      const plain = cases.filter((c) => !c.command.some((f) => f.includes(',')) && c.error === null).slice(0, 10);
+      await checkKnownAnswers(page, plain, { separator: ',' });
+    } finally {
+      await german.close();
+      if (serverGone) await stopServer(globalThis.second.server);
+    }
+  }
+} finally {
+  if (!serverGone) await stopServer(server);
+  for (const profile of profiles) rmSync(profile, { recursive: true, force: true });
+}
+
+console.log(`${checks} checks of the page in Chromium, ${failures} failed`);
+process.exit(failures ? 1 : 0);
