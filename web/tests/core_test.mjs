@@ -36,6 +36,22 @@ function errorBoxText(message) {
   return bytes.length && bytes[bytes.length - 1] > 0x2e ? `${message}.` : message;
 }
 
+// Whether the tool's line LINE (input line NUMBER) answers as the library did: the
+// same texts, or for an error "ERROR: line NUMBER" (and the field at fault, where there
+// is one), the error box's text, and where a number was written with the other
+// separator, which one is expected. In a batch an offset after a failed conversion
+// fails too (HELD), whatever the library, which keeps the window's rule, gives.
+function sameAnswer(line, number, library, held) {
+  const where = new RegExp(`^ERROR: line ${number}(, [a-z ]+)?: `);
+  if (held) return where.test(line);
+  if (!library.startsWith('ERROR: ')) return line === library;
+  const box = library.slice('ERROR: '.length);
+  const m = where.exec(line);
+  if (!m) return false;
+  const rest = line.slice(m[0].length);
+  return rest === box || (rest.startsWith(`${box} (the decimal separator is `) && rest.endsWith(')'));
+}
+
 const require = createRequire(import.meta.url);
 // The WebAssembly bytes handed over directly: Node's own fetch() cannot load a file path.
 const core = await require(path.resolve(args.core))({
@@ -104,8 +120,12 @@ const onNode = [process.execPath, args['node-cli']];
   const input = batch.map((l) => `${l}\n`).join('');
   for (const [name, command] of [['native tool', native], ['zavcalc-cli.js', onNode]]) {
     const out = runTool(command, [], input).stdout.split('\n');
+    let failedConversion = false;
     expected.forEach((want, i) => {
-      if (out[i] !== want) fail(`known answer ${i + 1} through the ${name}\n  want ${want}\n  got  ${out[i]}`);
+      const isConvert = batch[i].startsWith('convert');
+      const held = failedConversion && !isConvert;
+      if (isConvert) failedConversion = want.startsWith('ERROR: ');
+      if (!sameAnswer(out[i], i + 1, want, held)) fail(`known answer ${i + 1} through the ${name}\n  want ${want}\n  got  ${out[i]}`);
     });
   }
   console.log(`${count} known answers through the library and both tools`);
@@ -126,9 +146,13 @@ for (const [file, separator] of [['cases-dot.txt', '.'], ['cases-comma.txt', ','
   const tool = new LibraryTool(separator);
   const wantLines = want.stdout.split('\n');
   const lines = input.toString('utf8').split('\n').filter((l) => l !== '');
+  let failedConversion = false;
   lines.forEach((line, i) => {
     const out = tool.line(line.split('\t'));
-    if (out !== wantLines[i]) fail(`${file}:${i + 1} library\n  line   ${JSON.stringify(line)}\n  native ${wantLines[i]}\n  wasm   ${out}`);
+    const isConvert = line.startsWith('convert');
+    const held = failedConversion && !isConvert;
+    if (isConvert) failedConversion = out.startsWith('ERROR: ');
+    if (!sameAnswer(wantLines[i], i + 1, out, held)) fail(`${file}:${i + 1} library\n  line   ${JSON.stringify(line)}\n  native ${wantLines[i]}\n  wasm   ${out}`);
   });
   console.log(`${lines.length} generated lines (separator "${separator}") through the library and zavcalc-cli.js`);
 }
@@ -159,6 +183,13 @@ for (const [file, separator] of [['cases-dot.txt', '.'], ['cases-comma.txt', ','
     }
   }
   console.log(`${runs.length} option and exit-status runs of zavcalc-cli.js as the native tool`);
+
+  // The one option the Node build cannot offer: --compare needs GeographicLib. It is
+  // refused as a usage error, before any line is read, and says why.
+  const compare = runTool(onNode, ['--compare', 'geodesic'], 'offset nm 90 1\n');
+  if (compare.status !== 2 || compare.stdout !== '' || !compare.stderr.includes('has no --compare')) {
+    fail(`zavcalc-cli.js --compare: status ${compare.status}, stdout ${JSON.stringify(compare.stdout)}, stderr ${JSON.stringify(compare.stderr)}`);
+  }
 }
 
 // 4. The decimal separator of a language: the library's rule for a browser's language
