@@ -312,7 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view line = lines[i];
         std::string_view got = outLines[i];
         if (tooLong[i]) {
-            FUZZ_CHECK(got == where + ": longer than 64 bytes; not read", got);
+            // One cell in CSV, quoted where it holds the delimiter (';' holds).
+            FUZZ_CHECK(got == joined({where + ": longer than 64 bytes; not read"}, csv, delimiter), got);
             anyFailed = true;
             continue;
         }
