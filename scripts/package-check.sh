@@ -281,7 +281,8 @@ else
   # every Windows program is expected to have.
   pe=$(x86_64-w64-mingw32-objdump -p "$exe")
   dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$pe")
-  foreign=$(grep -Eiv '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|ntdll|bcrypt)\.dll$' \
+  # shell32 gives CommandLineToArgvW, how the tool reads its arguments as UTF-8.
+  foreign=$(grep -Eiv '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|ntdll|bcrypt|shell32)\.dll$' \
             <<<"$dlls" || true)
   problems=()
   grep -q '^Magic.*(PE32+)' <<<"$pe" || problems+=("not a PE32+ program")
