@@ -18,12 +18,7 @@ namespace {
 
 [[noreturn]] void throwNotANumber(std::string_view text)
 {
-    std::string message;
-    message.reserve(text.size() + 40);
-    message += '\'';
-    message += text;
-    message += "' is not a valid floating point value";
-    throw EConvertError(std::move(message));
+    throw EConvertError(detail::NotANumberMessage(text));
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -45,6 +40,8 @@ constexpr std::array<Extended, kMaxExactPow10 + 1> makePow10()
 constexpr auto kPow10 = makePow10();
 
 using detail::BigUint;
+using detail::NumberSpans;
+using detail::scanNumber;
 using detail::u128;
 
 // Every midpoint between two adjacent extended values has fewer significant decimal
@@ -111,19 +108,53 @@ bool exactDecimalToExtended(std::string_view digits, long long scale, bool negat
     return true;
 }
 
-// A number's text as the grammar splits it, before any arithmetic.
-struct NumberSpans {
-    bool negative = false;
-    std::string_view integer;   // the digits before the separator (maybe none)
-    std::string_view fraction;  // the digits after it (maybe none)
-    long long exponent = 0;     // as written
+// Where the digits a path keeps leave the number: it is (those digits as an integer)
+// * 10^scale, exactly when no nonzero digit was left out, just above it otherwise.
+struct KeptDigits {
+    long long scale;
+    bool nonzeroLeftOut;
 };
 
-// The exponent saturates far beyond anything that can matter (no text is long enough
-// to bring such a value back into the extended range).
-constexpr long long kExponentLimit = 1000000000000000LL;
+// Hands the first `limit` significant digits of the spans (leading zeros skipped) to
+// keep(c), in order.
+template <class Keep>
+KeptDigits keepSignificantDigits(const NumberSpans& spans, std::size_t limit, Keep&& keep)
+{
+    KeptDigits out{spans.exponent, false};
+    std::size_t kept = 0;
+    const auto walk = [&](std::string_view digits, int scalePerKept, int scalePerLeftOut) {
+        for (const char c : digits) {
+            if (kept == 0 && c == '0') {
+                out.scale += scalePerKept;  // a leading zero: only its place counts
+            } else if (kept < limit) {
+                keep(c);
+                ++kept;
+                out.scale += scalePerKept;
+            } else {
+                out.scale += scalePerLeftOut;
+                out.nonzeroLeftOut = out.nonzeroLeftOut || c != '0';
+            }
+        }
+    };
+    walk(spans.integer, 0, 1);    // an integer digit left out is a factor of ten
+    walk(spans.fraction, -1, 0);  // a fraction digit kept is a tenth
+    return out;
+}
 
-// Splits `text` by ParseNumber's grammar (numtext.h); false if it is not a number.
+}  // namespace
+
+namespace detail {
+
+std::string NotANumberMessage(std::string_view text)
+{
+    std::string message;
+    message.reserve(text.size() + 40);
+    message += '\'';
+    message += text;
+    message += "' is not a valid floating point value";
+    return message;
+}
+
 bool scanNumber(std::string_view text, std::string_view sep, NumberSpans& out)
 {
     const std::size_t n = text.size();
@@ -170,40 +201,7 @@ bool scanNumber(std::string_view text, std::string_view sep, NumberSpans& out)
     return i == n;
 }
 
-// Where the digits a path keeps leave the number: it is (those digits as an integer)
-// * 10^scale, exactly when no nonzero digit was left out, just above it otherwise.
-struct KeptDigits {
-    long long scale;
-    bool nonzeroLeftOut;
-};
-
-// Hands the first `limit` significant digits of the spans (leading zeros skipped) to
-// keep(c), in order.
-template <class Keep>
-KeptDigits keepSignificantDigits(const NumberSpans& spans, std::size_t limit, Keep&& keep)
-{
-    KeptDigits out{spans.exponent, false};
-    std::size_t kept = 0;
-    const auto walk = [&](std::string_view digits, int scalePerKept, int scalePerLeftOut) {
-        for (const char c : digits) {
-            if (kept == 0 && c == '0') {
-                out.scale += scalePerKept;  // a leading zero: only its place counts
-            } else if (kept < limit) {
-                keep(c);
-                ++kept;
-                out.scale += scalePerKept;
-            } else {
-                out.scale += scalePerLeftOut;
-                out.nonzeroLeftOut = out.nonzeroLeftOut || c != '0';
-            }
-        }
-    };
-    walk(spans.integer, 0, 1);    // an integer digit left out is a factor of ten
-    walk(spans.fraction, -1, 0);  // a fraction digit kept is a tenth
-    return out;
-}
-
-}  // namespace
+}  // namespace detail
 
 Extended ParseNumber(std::string_view text, const NumberFormat& format)
 {
