@@ -2,9 +2,10 @@
 //
 // The inputs are the simulator coordinates ConvertPosition gives for the shared
 // workload's places (four decimals, as the tool writes them), the same with a comma
-// separator, and the same values with 30 more decimals. The counterpart is the usual
-// binary way: strtod-like parsing (std::from_chars) of the two texts and GeographicLib's
-// DMS::Encode of each angle to seconds with four decimals, which rounds in binary and
+// separator, and the same values with 30 and 10,000 more decimals. The counterpart is
+// the usual binary way: strtod-like parsing (std::from_chars) of the two texts and
+// GeographicLib's DMS::Encode of each angle to seconds with four decimals, which rounds
+// in binary and so
 // is not exact. One call per iteration, cycling through the inputs.
 
 #include "workload.h"
@@ -77,6 +78,14 @@ void BM_DegreesLong(benchmark::State& state)
     degrees(state, inputs, {});
 }
 BENCHMARK(BM_DegreesLong)->Name("ours/DegreesFromSimulator+30decimals");
+
+// An overlong text costs time in proportion to its length, nothing more.
+void BM_DegreesOverlong(benchmark::State& state)
+{
+    static const auto inputs = simulatorTexts(std::string(9999, '0') + "1");
+    degrees(state, inputs, {});
+}
+BENCHMARK(BM_DegreesOverlong)->Name("ours/DegreesFromSimulator+10000decimals");
 
 void BM_BinaryCounterpart(benchmark::State& state)
 {
