@@ -5,8 +5,7 @@
 // separator, and the same values with 30 and 10,000 more decimals. The counterpart is
 // the usual binary way: strtod-like parsing (std::from_chars) of the two texts and
 // GeographicLib's DMS::Encode of each angle to seconds with four decimals, which rounds
-// in binary and so
-// is not exact. One call per iteration, cycling through the inputs.
+// in binary and so is not exact. One call per iteration, cycling through the inputs.
 
 #include "workload.h"
 #include "zavcalc/degrees.h"
