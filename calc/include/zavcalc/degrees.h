@@ -53,6 +53,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace calc {
 
