@@ -108,39 +108,6 @@ bool exactDecimalToExtended(std::string_view digits, long long scale, bool negat
     return true;
 }
 
-// Where the digits a path keeps leave the number: it is (those digits as an integer)
-// * 10^scale, exactly when no nonzero digit was left out, just above it otherwise.
-struct KeptDigits {
-    long long scale;
-    bool nonzeroLeftOut;
-};
-
-// Hands the first `limit` significant digits of the spans (leading zeros skipped) to
-// keep(c), in order.
-template <class Keep>
-KeptDigits keepSignificantDigits(const NumberSpans& spans, std::size_t limit, Keep&& keep)
-{
-    KeptDigits out{spans.exponent, false};
-    std::size_t kept = 0;
-    const auto walk = [&](std::string_view digits, int scalePerKept, int scalePerLeftOut) {
-        for (const char c : digits) {
-            if (kept == 0 && c == '0') {
-                out.scale += scalePerKept;  // a leading zero: only its place counts
-            } else if (kept < limit) {
-                keep(c);
-                ++kept;
-                out.scale += scalePerKept;
-            } else {
-                out.scale += scalePerLeftOut;
-                out.nonzeroLeftOut = out.nonzeroLeftOut || c != '0';
-            }
-        }
-    };
-    walk(spans.integer, 0, 1);    // an integer digit left out is a factor of ten
-    walk(spans.fraction, -1, 0);  // a fraction digit kept is a tenth
-    return out;
-}
-
 }  // namespace
 
 namespace detail {
@@ -202,6 +169,43 @@ bool scanNumber(std::string_view text, std::string_view sep, NumberSpans& out)
 }
 
 }  // namespace detail
+
+namespace {
+
+// Where the digits a path keeps leave the number: it is (those digits as an integer)
+// * 10^scale, exactly when no nonzero digit was left out, just above it otherwise.
+struct KeptDigits {
+    long long scale;
+    bool nonzeroLeftOut;
+};
+
+// Hands the first `limit` significant digits of the spans (leading zeros skipped) to
+// keep(c), in order.
+template <class Keep>
+KeptDigits keepSignificantDigits(const NumberSpans& spans, std::size_t limit, Keep&& keep)
+{
+    KeptDigits out{spans.exponent, false};
+    std::size_t kept = 0;
+    const auto walk = [&](std::string_view digits, int scalePerKept, int scalePerLeftOut) {
+        for (const char c : digits) {
+            if (kept == 0 && c == '0') {
+                out.scale += scalePerKept;  // a leading zero: only its place counts
+            } else if (kept < limit) {
+                keep(c);
+                ++kept;
+                out.scale += scalePerKept;
+            } else {
+                out.scale += scalePerLeftOut;
+                out.nonzeroLeftOut = out.nonzeroLeftOut || c != '0';
+            }
+        }
+    };
+    walk(spans.integer, 0, 1);    // an integer digit left out is a factor of ten
+    walk(spans.fraction, -1, 0);  // a fraction digit kept is a tenth
+    return out;
+}
+
+}  // namespace
 
 Extended ParseNumber(std::string_view text, const NumberFormat& format)
 {
