@@ -19,6 +19,7 @@
 #include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -137,6 +138,19 @@ HANDLE consoleOf(std::FILE* stream)
 }
 #endif
 
+#ifdef _WIN32
+// Opens a file named in UTF-8, as the arguments are, for reading or writing (`flags`
+// as _open's; the permissions of a new file are the usual read and write). Through the
+// wide function: _open reads a name in the ANSI code page, where a Greek or Cyrillic
+// name (in a Western one) has no letters at all. A name that is not UTF-8 came from
+// main()'s own arguments, in that code page.
+int openFile(const char* path, int flags)
+{
+    const std::wstring wide = wideText(path, true);
+    return wide.empty() ? _open(path, flags, _S_IREAD | _S_IWRITE) : _wopen(wide.c_str(), flags, _S_IREAD | _S_IWRITE);
+}
+#endif
+
 // Writes UTF-8 text to standard output or standard error. A Windows console gets it
 // as UTF-16: bytes written to it are read in its code page (437 or 850, say), which
 // would show every letter outside ASCII as two or three wrong ones. Redirected output
@@ -200,11 +214,7 @@ public:
     bool open(const char* path)
     {
 #ifdef _WIN32
-        // Through the wide function: _open reads a name in the ANSI code page, where
-        // a Greek or Cyrillic name (in a Western one) has no letters at all. A name
-        // that is not UTF-8 came from main()'s own arguments, in that code page.
-        const std::wstring wide = wideText(path, true);
-        fd_ = wide.empty() ? _open(path, _O_RDONLY | _O_BINARY) : _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+        fd_ = openFile(path, _O_RDONLY | _O_BINARY);
 #else
         fd_ = ::open(path, O_RDONLY);
 #endif
