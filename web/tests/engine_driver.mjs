@@ -18,8 +18,6 @@ import puppeteer from 'puppeteer-core';
 const FIREFOX_BINARIES = ['/usr/lib/firefox-esr/firefox-esr', '/usr/bin/firefox-esr'];
 const WEB_ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-const MODIFIERS = ['Control', 'Shift', 'Alt', 'Meta'];
-
 function chordParts(chord) {
   // A lone '+' is a key of its own.
   if (chord === '+' || !chord.includes('+')) return [chord];
@@ -115,7 +113,7 @@ class PuppeteerDriver {
       const parts = chordParts(chord).map((k) => PUPPETEER_KEYS[k] || k);
       const key = parts.pop();
       for (const m of parts) await keyboard.down(m);
-      await keyboard.press(key.length === 1 ? key : key);
+      await keyboard.press(key);
       for (const m of parts.reverse()) await keyboard.up(m);
     }
   }
@@ -345,14 +343,6 @@ class WebKitDriver {
     await this.keys(...[...text]);
   }
 
-  // A field's text set through the element's own send-keys (no click, no selection):
-  // faster than key actions, for the cases that only need the texts in place.
-  async sendKeys(selector, text) {
-    const id = await this.element(selector);
-    await this.command('POST', `/element/${id}/clear`, {});
-    if (text !== '') await this.command('POST', `/element/${id}/value`, { text });
-  }
-
   async close() {
     if (this.session) {
       await this.reportErrors().catch(() => {});
@@ -378,5 +368,3 @@ export async function launchEngine(engine, { language = 'en-GB' } = {}) {
   if (engine === 'webkit') return WebKitDriver.launch({ language });
   throw new Error(`no engine called ${engine} (${ENGINES.join(', ')})`);
 }
-
-export { MODIFIERS };

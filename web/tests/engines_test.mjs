@@ -192,6 +192,9 @@ async function enter(d, command) {
 // ---- the checks --------------------------------------------------------------------------
 
 async function checkStartState(d) {
+  // The known answers are written with the full stop: an English browser's separator.
+  equal(await d.evaluate(() => [navigator.language, document.documentElement.dataset.separator]), ['en-GB', '.'],
+    'an English browser, which reads "."');
   equal(await values(d, ['latd2', 'latm2', 'lond2', 'lonm2', 'latd1', 'latm1', 'lats', 'off_brg', 'off_dist']),
     ['0', '0', '0', '0', '0', '0', '0', '0', '0'], 'start: every entry field shows 0');
   equal(await values(d, ['Lat_pickBox', 'Lon_pickBox', 'GoutLatns', 'GoutLonew']), ['N', 'E', ' ', ' '],
@@ -611,15 +614,22 @@ async function step(name, fn) {
   timings.push(`${name} ${((Date.now() - t) / 1000).toFixed(1)}s`);
 }
 
-const limit = setTimeout(() => {
-  console.log(`FAIL (${engine}) the run took over ${args['time-limit']} s`);
-  console.log(`${checks} checks of the page in ${engineName}, ${failures + 1} failed`);
-  process.exit(1);
-}, Number(args['time-limit']) * 1000);
-limit.unref();
-
-const { server, url } = await startServer(folder);
 let driver = null;
+let server = null;
+// A run cut short still ends its browser, driver, X display and server.
+async function abandon(why) {
+  console.log(`FAIL (${engine}) ${why}`);
+  console.log(`${checks} checks of the page in ${engineName}, ${failures + 1} failed`);
+  const closing = Promise.all([driver && driver.close().catch(() => {}), server && stopServer(server)]);
+  await Promise.race([closing, new Promise((resolve) => { setTimeout(resolve, 10000); })]);
+  process.exit(1);
+}
+setTimeout(() => abandon(`the run took over ${args['time-limit']} s`), Number(args['time-limit']) * 1000).unref();
+for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => abandon(`stopped by ${signal}`));
+
+const served = await startServer(folder);
+server = served.server;
+const { url } = served;
 try {
   driver = await launchEngine(engine);
   console.log(`${engineName}: ${await driver.version()}, started in ${seconds()}s`);

@@ -48,14 +48,11 @@ echo "-- the page in the browsers:$engines"
 pids=() names=()
 for engine in firefox webkit; do
   [[ $engines == *" $engine "* ]] || continue
-  (start=$SECONDS
-   status=0
-   node "$here/engines_test.mjs" --engine "$engine" --page "$root/build/web" \
-     --known-answers "$root/testing/known_answers.tsv" || status=$?
-   echo "$engine: $((SECONDS - start))s"
-   exit $status) >"$out/page-$engine.log" 2>&1 &
+  node "$here/engines_test.mjs" --engine "$engine" --page "$root/build/web" \
+    --known-answers "$root/testing/known_answers.tsv" >"$out/page-$engine.log" 2>&1 &
   pids+=($!) names+=("$engine")
 done
+# Stopped early, they end their browsers on SIGTERM.
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 status=0
 if [[ $engines == *" chromium "* ]]; then
