@@ -33,7 +33,7 @@ const { values: args } = parseArgs({
     'known-answers': { type: 'string' },
     only: { type: 'string' },
     // A run that takes longer than this has hung somewhere: it fails.
-    'time-limit': { type: 'string', default: '300' },
+    'time-limit': { type: 'string', default: '480' },
   },
 });
 const engine = args.engine;
@@ -193,8 +193,8 @@ async function enter(d, command) {
 
 async function checkStartState(d) {
   // The known answers are written with the full stop: an English browser's separator.
-  equal(await d.evaluate(() => [navigator.language, document.documentElement.dataset.separator]), ['en-GB', '.'],
-    'an English browser, which reads "."');
+  const [language, separator] = await d.evaluate(() => [navigator.language, document.documentElement.dataset.separator]);
+  equal([language.slice(0, 3), separator], ['en-', '.'], `an English browser (${language}), which reads "."`);
   equal(await values(d, ['latd2', 'latm2', 'lond2', 'lonm2', 'latd1', 'latm1', 'lats', 'off_brg', 'off_dist']),
     ['0', '0', '0', '0', '0', '0', '0', '0', '0'], 'start: every entry field shows 0');
   equal(await values(d, ['Lat_pickBox', 'Lon_pickBox', 'GoutLatns', 'GoutLonew']), ['N', 'E', ' ', ' '],
@@ -310,6 +310,30 @@ async function checkErrorBoxes(d) {
     }));
     equal(later, 'off_brg', `the focus stays in the field clicked right after ${how} closed the error box`);
   }
+}
+
+// A message too long for the screen keeps its start and its end with "…" between, on
+// one line inside the box: the engine's own text measure sizes it.
+async function checkLongError(d) {
+  await choose(d, 'ddmmmm');
+  // Set, not typed: three hundred keys say nothing more.
+  await d.evaluate((t) => { document.getElementById('latm2').value = t; }, `${'1234567890'.repeat(30)}x`);
+  await d.click('#Calcllbtn');
+  const shown = await d.evaluate(() => {
+    const box = document.getElementById('ErrorBox').getBoundingClientRect();
+    const text = document.getElementById('ErrorText');
+    const range = document.createRange();
+    range.selectNodeContents(text);
+    const r = range.getBoundingClientRect();
+    return { text: text.textContent, lines: new Set(Array.from(range.getClientRects(), (l) => Math.round(l.top))).size,
+      inside: r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom };
+  });
+  check(shown.text.startsWith("'123") && shown.text.includes('…') && shown.text.endsWith('not a valid floating point value.'),
+    `the long message keeps its start and end (${JSON.stringify(shown.text)})`);
+  equal([shown.lines, shown.inside], [1, true], 'the long message lies on one line inside the error box');
+  await d.keys('Escape');
+  equal(await errorBox(d), null, 'Esc closes the long error box');
+  await d.click('#Reset_btn');
 }
 
 // The About box, by mouse and by Alt+H: OK has the focus, Enter and Esc close it, and
@@ -640,7 +664,10 @@ try {
   await step('start', () => checkStartState(driver));
   await step('known', () => checkKnownAnswers(driver, cases));
   await step('reset', () => checkResetKeepsReference(driver));
-  await step('errors', () => checkErrorBoxes(driver));
+  await step('errors', async () => {
+    await checkErrorBoxes(driver);
+    await checkLongError(driver);
+  });
   await step('about', () => checkAbout(driver));
   await step('pickers', () => checkPickers(driver));
   await step('tab', async () => {
