@@ -122,6 +122,14 @@ class PuppeteerDriver {
     await this.page.keyboard.type(text);
   }
 
+  // Clicks each element in turn and presses its keys.
+  async clickAndKeys(steps) {
+    for (const [selector, chords] of steps) {
+      await this.click(selector);
+      await this.keys(...chords);
+    }
+  }
+
   async close() {
     try {
       await this.browser.close();
@@ -181,6 +189,19 @@ function miniBrowserPath() {
     .split('\n').find((l) => l.endsWith('/MiniBrowser'));
   if (!listed) throw new Error('no MiniBrowser (Debian package libwebkit2gtk-4.1-0)');
   return listed;
+}
+
+// WebDriver's key actions for chords.
+function keyActions(chords) {
+  const actions = [];
+  for (const chord of chords) {
+    // A capital letter with Shift held, as a user types it: after a right-button click
+    // WebKitGTK's automation stops adding the Shift itself and types "n" for "N".
+    const parts = (/^[A-Z]$/.test(chord) ? ['Shift', chord] : chordParts(chord)).map(webdriverKey);
+    for (const k of parts) actions.push({ type: 'keyDown', value: k });
+    for (const k of parts.reverse()) actions.push({ type: 'keyUp', value: k });
+  }
+  return actions;
 }
 
 class WebDriverError extends Error {}
@@ -328,15 +349,31 @@ class WebKitDriver {
 
   // Every key and chord in one request: WebDriver's actions, as real key presses.
   async keys(...chords) {
-    const actions = [];
-    for (const chord of chords) {
-      // A capital letter with Shift held, as a user types it: after a right-button
-      // click WebKitGTK's automation stops adding the Shift itself and types "n" for "N".
-      const parts = (/^[A-Z]$/.test(chord) ? ['Shift', chord] : chordParts(chord)).map(webdriverKey);
-      for (const k of parts) actions.push({ type: 'keyDown', value: k });
-      for (const k of parts.reverse()) actions.push({ type: 'keyUp', value: k });
-    }
-    await this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: keyActions(chords) }] });
+  }
+
+  // Clicks each element in turn and presses its keys, all in one request: the mouse and
+  // the keyboard take turns, each pausing while the other acts. Much faster than a
+  // request per click and per field under WebDriver classic.
+  async clickAndKeys(steps) {
+    const centres = await this.evaluate((selectors) => selectors.map((sel) => {
+      const r = document.querySelector(sel).getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    }), steps.map(([selector]) => selector));
+    const mouse = [];
+    const keyboard = [];
+    steps.forEach(([, chords], i) => {
+      const [x, y] = centres[i];
+      const pointer = [{ type: 'pointerMove', origin: 'viewport', x, y, duration: 0 },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
+      const keys = keyActions(chords);
+      mouse.push(...pointer, ...keys.map(() => ({ type: 'pause', duration: 0 })));
+      keyboard.push(...pointer.map(() => ({ type: 'pause', duration: 0 })), ...keys);
+    });
+    await this.command('POST', '/actions', { actions: [
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: mouse },
+      { type: 'key', id: 'keyboard', actions: keyboard },
+    ] });
   }
 
   async type(text) {

@@ -176,11 +176,12 @@ async function choose(d, id) {
   if (!(await isChecked(d, id))) await d.click(`#${id}`);
 }
 
-// One command entered as a user would; every field's text is checked once typed.
+// One command entered as a user would (a click into each field, select all, type over
+// it); every field's text is checked once typed.
 async function enter(d, command) {
   const plan = commandPlan(command);
   await choose(d, plan.option);
-  for (const [id, text] of plan.fields) await typeInto(d, id, text);
+  await d.clickAndKeys(plan.fields.map(([id, text]) => [`#${id}`, ['Control+a', 'Backspace', ...[...text]]]));
   const ids = plan.fields.map(([id]) => id);
   const got = await values(d, ids);
   ids.forEach((id, i) => check(got[i] === plan.fields[i][1],
