@@ -3,7 +3,7 @@
 #   scripts/web.sh build   build/web/ (the page: static files only) and
 #                          build/node/zavcalc-cli.js (the tool for Node)
 #   scripts/web.sh serve   build, then serve build/web/ at http://127.0.0.1:8080/
-#   scripts/web.sh test    build, then the Node and Chromium tests (needs the native
+#   scripts/web.sh test    build, then the Node, Chromium and Firefox tests (needs the native
 #                          tool in build/test, which scripts/dev test builds first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ root=$PWD
 source "$root/scripts/packages.sh"
 
 web_packages=(cmake make emscripten nodejs python3 fonttools python3-brotli fonts-liberation2)
-test_packages=("${web_packages[@]}" chromium python3-numpy)
+test_packages=("${web_packages[@]}" chromium firefox-esr python3-numpy)
 
 # Emscripten's JavaScript optimiser needs Debian's Node modules (acorn).
 export NODE_PATH=/usr/share/nodejs

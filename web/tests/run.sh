@@ -3,7 +3,10 @@
 #   1. the model cross-check's 20,000 lines through zavcalc-cli.js under Node;
 #   2. the known answers and the same kind of generated lines through the WebAssembly
 #      library and zavcalc-cli.js, every line equal to the native tool's;
-#   3. the page in headless Chromium (Debian's), driven as a user would.
+#   3. the page in headless Chromium (Debian's), driven as a user would;
+#   4. the page under a host's headers that let browsers cache for ten minutes;
+#   5. the one-file page opened from a disk in Chromium and Firefox, and the page
+#      folder's index.html opened from a disk.
 # First of all, that the page's files stay within 300 KB.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -41,3 +44,11 @@ echo "-- the page in Chromium"
 # The pinned test libraries, from the committed lock file; no browser is downloaded.
 (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node "$here/page_test.mjs" --page "$root/build/web" --known-answers "$root/testing/known_answers.tsv"
+
+echo "-- the page on a host that caches for ten minutes"
+node "$here/host_test.mjs" --page "$root/build/web" --headers "$root/packaging/web/_headers"
+
+echo "-- the pages opened from a disk, in Chromium and Firefox"
+/usr/bin/python3 "$root/web/portable.py" --page "$root/build/web" --out "$out/zavcalc-one-file.html"
+node "$here/portable_test.mjs" --portable "$out/zavcalc-one-file.html" --page "$root/build/web" \
+  --known-answers "$root/testing/known_answers.tsv"
