@@ -37,17 +37,26 @@ cpSync(args.page, site, { recursive: true });
 const tenMinutes = path.join(scratch, 'ten-minutes');
 writeFileSync(tenMinutes, '/*\n  Cache-Control: max-age=600\n');
 
-const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), site, '--port', '0', '--quiet',
-  '--headers', tenMinutes, '--headers', args.headers], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  server.stdout.setEncoding('utf8');
-  server.stdout.once('data', (line) => {
-    const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(line);
-    if (match) resolve(match[0]);
-    else reject(new Error(`server said: ${line}`));
+const servers = [];
+function serve(folder, headers) {
+  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), folder, '--port', '0', '--quiet',
+    ...headers.flatMap((file) => ['--headers', file])], { stdio: ['ignore', 'pipe', 'inherit'] });
+  servers.push(server);
+  return new Promise((resolve, reject) => {
+    server.stdout.setEncoding('utf8');
+    server.stdout.once('data', (line) => {
+      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(line);
+      if (match) resolve(match[0]);
+      else reject(new Error(`server said: ${line}`));
+    });
+    server.once('exit', (code) => reject(new Error(`server exited with ${code}`)));
   });
-  server.once('exit', (code) => reject(new Error(`server exited with ${code}`)));
-});
+}
+const url = await serve(site, [tenMinutes, args.headers]);
+// A host that sends the module under another media type.
+const otherType = path.join(scratch, 'other-type');
+writeFileSync(otherType, '/zavcalc-core.wasm\n  Content-Type: application/octet-stream\n');
+const otherUrl = await serve(args.page, [otherType]);
 
 const browser = await puppeteer.launch({
   executablePath: '/usr/bin/chromium',
@@ -62,6 +71,16 @@ try {
     ['sw.js', 'cache-control', 'no-cache'], ['zavcalc-core.js', 'cache-control', 'max-age=600']]) {
     const response = await fetch(url + file);
     check(response.headers.get(name) === want, `${file}: ${name} is ${response.headers.get(name)}, not ${want}`);
+  }
+
+  // Under another media type the module is compiled after its download instead.
+  {
+    const page = await browser.newPage();
+    await page.goto(otherUrl, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.documentElement.dataset.ready !== undefined, { timeout: 15000 });
+    check(await page.evaluate(() => document.documentElement.dataset.ready) === 'true',
+      'the calculator loads with the module under another media type');
+    await page.close();
   }
 
   const page = await browser.newPage();
@@ -94,7 +113,7 @@ try {
   await page.close();
 } finally {
   await browser.close();
-  server.kill('SIGTERM');
+  for (const server of servers) server.kill('SIGTERM');
   rmSync(scratch, { recursive: true, force: true });
 }
 console.log(failures ? `${failures} of ${checks} checks failed` : `all ${checks} checks passed`);
