@@ -7,7 +7,8 @@
 // Checks the headers as served (the module's media type, the service worker never
 // cached), and that a release published while a visitor's browser still holds the last
 // one in its cache reaches them whole on their next visit: the new service worker's
-// copy holds the new files, not the ones the browser cached ten minutes long.
+// copy holds the new files, not the ones the browser cached ten minutes long. And that a
+// host sending the module under another media type still gives a working page.
 // Exit status 1 on any failure.
 import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
