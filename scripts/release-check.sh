@@ -21,6 +21,7 @@ release=$root/build/release
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+echo "-- scripts/dev release"
 bash "$root/scripts/dev" release
 
 mapfile -t version < <(python3 "$root/packaging/release.py" version "$root/packaging/changelog")
@@ -31,13 +32,13 @@ expected=(SHA256SUMS "zavcalc-$shown.html" "zavcalc-cli-$npm.tgz" "zavcalc-cli-$
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-echo "-- the artefacts and their sums"
+echo "-- the artefacts and their sums (at ${SECONDS}s)"
 got=$(cd "$release" && ls | LC_ALL=C sort)
 want=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
 [ "$got" = "$want" ] || fail "build/release/ holds"$'\n'"$got"$'\n'"not"$'\n'"$want"
 (cd "$release" && sha256sum -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
 
-echo "-- the same bytes a second time"
+echo "-- the same bytes a second time (at ${SECONDS}s)"
 mkdir -p "$scratch/package" "$scratch/windows"
 (cd "$root/build/package" && cpack --config CPackConfig.cmake -B "$scratch/package" >/dev/null)
 rm -f "$root"/build/package/zavcalc-cli-*-windows-*.zip
@@ -54,13 +55,13 @@ for name in "${expected[@]}"; do
 done
 [ "$status" -eq 0 ] && echo "ok: all ${#expected[@]} files the same, byte for byte"
 
-echo "-- the page zip"
+echo "-- the page zip (at ${SECONDS}s)"
 mkdir "$scratch/unzipped"
 (cd "$scratch/unzipped" && python3 -m zipfile -e "$release/zavcalc-web-$shown.zip" .)
 cp "$root/packaging/web/_headers" "$scratch/web/_headers"
 diff -r "$scratch/web" "$scratch/unzipped/zavcalc-web-$shown" || fail "the page zip is not the page folder and _headers"
 
-echo "-- the npm package, installed"
+echo "-- the npm package, installed (at ${SECONDS}s)"
 npm install -g --prefix "$scratch/prefix" --offline --no-audit --no-fund --loglevel=error \
   "$release/zavcalc-cli-$npm.tgz" >/dev/null
 [ -x "$scratch/prefix/bin/zavcalc-cli" ] || fail "npm install -g gave no zavcalc-cli command"
@@ -70,5 +71,5 @@ python3 "$root/scripts/readme_examples.py" "$root/README.md" "$scratch/prefix/bi
 python3 "$root/scripts/readme_examples.py" "$scratch/prefix/lib/node_modules/zavcalc-cli/README.md" \
   "$scratch/prefix/bin" || status=1
 
-[ "$status" -eq 0 ] && echo "release check: all passed" || echo "release check: FAILED"
+[ "$status" -eq 0 ] && echo "release check: all passed in ${SECONDS}s" || echo "release check: FAILED"
 exit "$status"

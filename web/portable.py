@@ -74,6 +74,11 @@ CORE_BYTES = """<script>
 </script>"""
 
 
+NOTE = ("<!-- The one-file copy of the page (web/portable.py): it works opened from a disk,\n"
+        "     with no network. What only a served page does is left out: it has no service\n"
+        "     worker and no web app manifest, so it cannot be installed as an app. -->\n")
+
+
 def fold(folder):
     page = read_text(folder, "index.html")
     used = {"index.html"}
@@ -121,6 +126,7 @@ def fold(folder):
     page, marked = re.subn(r"<html\b", '<html data-one-file="true"', page, count=1)
     if not marked:
         fail("index.html has no <html> tag")
+    page = page.replace("<body>\n", "<body>\n" + NOTE, 1)
 
     left = re.findall(r'\b(?:src|href)="(?!data:|#|https?:|mailto:)([^"]+)"', page)
     if left:
