@@ -176,6 +176,9 @@ async function checkOneFilePage(browser, name) {
     ? navigator.serviceWorker.getRegistrations().then((r) => r.length).catch(() => 0) : 0));
   equal(registrations, 0, `${where}: no service worker`);
   const self = pathToFileURL(path.resolve(args.portable)).href;
+  // The pictures and the font are asked for at data: addresses: seeing them shows that
+  // the browser reports what the page asks for.
+  check(asked.some((url) => url.startsWith('data:')), `${where}: the browser reported the page's requests`);
   equal(asked.filter((url) => url !== self && !url.startsWith('data:')), [], `${where}: asks for nothing but itself`);
   console.log(`${name}: the one-file page gave ${cases.length} known answers from a disk`);
   await page.close();
