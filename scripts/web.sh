@@ -3,8 +3,8 @@
 #   scripts/web.sh build   build/web/ (the page: static files only) and
 #                          build/node/zavcalc-cli.js (the tool for Node)
 #   scripts/web.sh serve   build, then serve build/web/ at http://127.0.0.1:8080/
-#   scripts/web.sh test    build, then the Node tests and the page in Chromium, Firefox
-#                          and WebKit (needs the native tool in build/test, which
+#   scripts/web.sh test    build, then the Node tests, the page in Chromium, Firefox
+#                          and WebKit, and the one-file page (needs the native tool in build/test, which
 #                          scripts/dev test builds first)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -7,8 +7,12 @@
 const CACHE = 'zavcalc-@VERSION@';
 const FILES = @FILES@;
 
+// Each file is asked of the host past the browser's own cache: a host that lets browsers
+// keep files for a while would otherwise hand the new build the last one's files.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'no-cache' }))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

@@ -5,6 +5,9 @@
 #      library and zavcalc-cli.js, every line equal to the native tool's;
 #   3. the page in headless Chromium (Debian's), driven as a user would, and beside it
 #      the same checks in Firefox ESR and in WebKit (engines_test.mjs; see there).
+#   4. the page under a host's headers that let browsers cache for ten minutes;
+#   5. the one-file page opened from a disk in Chromium and Firefox, and the page
+#      folder's index.html opened from a disk.
 # First of all, that the page's files stay within 300 KB.
 # ZAVCALC_WEB_ENGINES picks the browsers (default: "chromium firefox webkit").
 set -euo pipefail
@@ -60,6 +63,15 @@ if [[ $engines == *" chromium "* ]]; then
   node "$here/page_test.mjs" --page "$root/build/web" --known-answers "$root/testing/known_answers.tsv" || status=1
   echo "chromium: $((SECONDS - start))s"
 fi
+
+echo "-- the page on a host that caches for ten minutes"
+node "$here/host_test.mjs" --page "$root/build/web" --headers "$root/packaging/web/_headers" || status=1
+
+echo "-- the pages opened from a disk, in Chromium and Firefox"
+/usr/bin/python3 "$root/web/portable.py" --page "$root/build/web" --out "$out/zavcalc-one-file.html"
+node "$here/portable_test.mjs" --portable "$out/zavcalc-one-file.html" --page "$root/build/web" \
+  --known-answers "$root/testing/known_answers.tsv" || status=1
+
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || status=1
   echo "-- the page in ${names[$i]} (log: $out/page-${names[$i]}.log)"
