@@ -207,7 +207,9 @@ def group_html(g):
 
 def menus_html(bar, actions, by_name):
     out = [f'<div id="{bar.name}" class="menubar" role="menubar" aria-label="Menu">']
-    for menu_name in bar.actions:
+    # The bar is one tab stop, the first of the page (it comes first in reading order):
+    # its first title takes the Tab key, and the arrow keys move along the bar.
+    for at, menu_name in enumerate(bar.actions):
         menu = by_name[menu_name]
         _, marked, key = mnemonic(menu.string("title", ""))
         items = []
@@ -217,7 +219,7 @@ def menus_html(bar, actions, by_name):
                          f' tabindex="-1"{attrs(data_key=a_key)}>{a_marked}</button>')
         out.append(
             f'<div class="menu-holder"><button type="button" role="menuitem" id="{menu.name}"'
-            f' class="menutitle" tabindex="-1" aria-haspopup="menu" aria-expanded="false"'
+            f' class="menutitle" tabindex="{0 if at == 0 else -1}" aria-haspopup="menu" aria-expanded="false"'
             f' aria-controls="{menu.name}-menu"{attrs(aria_keyshortcuts=f"Alt+{key}" if key else None)}>{marked}</button>'
             f'<div id="{menu.name}-menu" class="menu" role="menu" aria-labelledby="{menu.name}" hidden>'
             + "".join(items) + "</div></div>")

@@ -215,20 +215,31 @@
   const menuTitles = () => Array.from(document.querySelectorAll('.menutitle'));
   let menuReturnFocus = null;
 
+  // The letter or digit a key stands for in a shortcut: the typed character where it is
+  // one, else the key's place on a US keyboard, so that a Mac's Option+H (which types
+  // "˙") and a Cyrillic layout still reach Alt+H's menu.
+  function shortcutLetter(event) {
+    if (/^[a-z0-9]$/i.test(event.key)) return event.key.toUpperCase();
+    const place = /^(?:Key|Digit)([A-Z0-9])$/.exec(event.code || '');
+    return place ? place[1] : null;
+  }
+
+  // Closes any open menu; with `restore`, the focus goes back to where it was before
+  // the menus took it, or to the menu's title when the bar was reached by Tab.
   function closeMenus(restore = false) {
+    const open = menuTitles().find((t) => t.getAttribute('aria-expanded') === 'true');
     for (const title of menuTitles()) {
       title.setAttribute('aria-expanded', 'false');
       $(title.getAttribute('aria-controls')).hidden = true;
     }
-    if (restore && menuReturnFocus) menuReturnFocus.focus();
+    const back = menuReturnFocus || (open && open.parentElement.contains(document.activeElement) ? open : null);
+    if (restore && back) back.focus();
     menuReturnFocus = null;
   }
 
   function openMenu(title, focusFirst) {
-    if (!menuTitles().some((t) => t.getAttribute('aria-expanded') === 'true')) {
-      menuReturnFocus = document.activeElement;
-    }
-    const keep = menuReturnFocus;
+    const active = document.activeElement;
+    const keep = menuReturnFocus || (active && !active.closest('.menubar') ? active : null);
     closeMenus();
     menuReturnFocus = keep;
     title.setAttribute('aria-expanded', 'true');
@@ -272,8 +283,11 @@
           break;
         case 'ArrowRight':
         case 'ArrowLeft': {
+          // Along the bar: into the next menu while one is open, else to the next title.
           const step = event.key === 'ArrowRight' ? 1 : titles.length - 1;
-          openMenu(titles[(at + step) % titles.length], Boolean(open));
+          const next = titles[(at + step) % titles.length];
+          if (open) openMenu(next, true);
+          else next.focus();
           break;
         }
         case 'ArrowDown':
@@ -290,11 +304,15 @@
           else items[itemAt].click();
           break;
         case 'Tab':
+          // Out of a menu, or out of a bar reached by Alt or F10: back where the focus
+          // was. A bar reached by Tab is one tab stop; Tab goes on from it.
+          if (!open && !menuReturnFocus) return;
           closeMenus(true);
           break;
         default: {
           // An item's underlined letter chooses it.
-          const item = items.find((i) => i.dataset.key && i.dataset.key === event.key.toUpperCase());
+          const letter = shortcutLetter(event);
+          const item = items.find((i) => i.dataset.key && i.dataset.key === letter);
           if (!item) return;
           item.click();
         }
@@ -304,18 +322,23 @@
     document.addEventListener('pointerdown', (event) => {
       if (!event.target.closest('.menubar')) closeMenus();
     });
+    // The bar is one tab stop, at the title last visited.
+    document.querySelector('.menubar').addEventListener('focusin', (event) => {
+      if (!event.target.classList.contains('menutitle')) return;
+      for (const title of menuTitles()) title.tabIndex = title === event.target ? 0 : -1;
+    });
   }
 
   // Alt+letter opens a menu by its underlined letter; F10 goes to the menu bar.
   function menuShortcut(event) {
     if (event.key === 'F10' && !event.altKey && !event.ctrlKey && !event.shiftKey) {
-      menuReturnFocus = document.activeElement;
+      if (!document.activeElement.closest('.menubar')) menuReturnFocus = document.activeElement;
       menuTitles()[0].focus();
       event.preventDefault();
       return;
     }
     if (!event.altKey || event.ctrlKey || event.metaKey) return;
-    const title = menuTitles().find((t) => t.getAttribute('aria-keyshortcuts') === `Alt+${event.key.toUpperCase()}`);
+    const title = menuTitles().find((t) => t.getAttribute('aria-keyshortcuts') === `Alt+${shortcutLetter(event)}`);
     if (title) {
       openMenu(title, true);
       event.preventDefault();

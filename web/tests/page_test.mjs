@@ -329,6 +329,78 @@ async function checkAbout(page) {
   equal(await page.$eval('#TAboutBox', (e) => e.open), false, 'Esc closes the About box');
 }
 
+const openMenus = (page) => page.$$eval('.menutitle[aria-expanded=true]', (es) => es.map((e) => e.id));
+
+// A key as a keyboard layout sends it: the character it types and its place.
+async function sendKey(page, { key, code, keyCode, alt = false }) {
+  const cdp = await page.createCDPSession();
+  const text = key.length === 1 && !alt ? key : '';
+  for (const type of ['keyDown', 'keyUp']) {
+    await cdp.send('Input.dispatchKeyEvent', { type: type === 'keyDown' && text ? 'keyDown' : type, key, code,
+      text: type === 'keyDown' ? text : undefined, windowsVirtualKeyCode: keyCode, modifiers: alt ? 1 : 0 });
+  }
+  await cdp.detach();
+}
+
+// The menus by keyboard: the shortcuts by the key's letter wherever the layout types
+// another character, F10 and the arrow keys along the bar, Esc giving the focus back,
+// and an item's underlined letter typed in either case.
+async function checkMenuKeys(page) {
+  const layouts = [
+    { what: "a Mac's Option+H, which types \u02d9", key: '\u02d9', code: 'KeyH', keyCode: 72 },
+    { what: 'Alt+H on a Cyrillic layout', key: '\u0440', code: 'KeyH', keyCode: 72 },
+    { what: 'Alt+H on a layout that has H elsewhere', key: 'h', code: 'KeyJ', keyCode: 72 },
+  ];
+  for (const layout of layouts) {
+    await page.focus('#off_dist');
+    await sendKey(page, { ...layout, alt: true });
+    equal([await openMenus(page), await focused(page)], [['Help1'], 'About1'], `${layout.what} opens Help at About`);
+    await page.keyboard.press('Escape');
+    equal([await openMenus(page), await focused(page)], [[], 'off_dist'], `${layout.what}, then Esc: the focus back`);
+  }
+  // Not a shortcut: an H typed without Alt.
+  await page.focus('#off_dist');
+  await sendKey(page, { key: '\u02d9', code: 'KeyH', keyCode: 72 });
+  equal(await openMenus(page), [], 'the key without Alt opens no menu');
+
+  await page.focus('#off_brg');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyF');
+  await page.keyboard.up('Alt');
+  equal([await openMenus(page), await focused(page)], [['File1'], 'Exit1'], 'Alt+F opens File at Exit');
+  await page.keyboard.press('Escape');
+  equal([await openMenus(page), await focused(page)], [[], 'off_brg'], 'Alt+F, then Esc: the focus back');
+
+  await page.focus('#off_brg');
+  await page.keyboard.press('F10');
+  equal([await openMenus(page), await focused(page)], [[], 'File1'], 'F10 goes to the menu bar');
+  await page.keyboard.press('ArrowLeft');
+  equal(await focused(page), 'Help1', 'F10, then Left: the last title');
+  await page.keyboard.press('ArrowRight');
+  equal(await focused(page), 'File1', 'Right from the last title: the first');
+  await page.keyboard.press('Escape');
+  equal([await openMenus(page), await focused(page)], [[], 'off_brg'], 'F10, then Esc: the focus back');
+
+  // The bar reached by Tab: Enter opens the menu, Esc closes it back onto its title.
+  await page.focus('#File1');
+  await page.keyboard.press('Enter');
+  equal([await openMenus(page), await focused(page)], [['File1'], 'Exit1'], 'Enter on a title opens its menu');
+  await page.keyboard.press('Escape');
+  equal([await openMenus(page), await focused(page)], [[], 'File1'], 'Esc in a menu reached by Tab: back on its title');
+
+  // The underlined letter, typed lowercase, in the open File menu: Exit, which in a
+  // browser tab starts the calculator afresh.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyF');
+  await page.keyboard.up('Alt');
+  const [navigated] = await Promise.all([
+    page.waitForNavigation({ waitUntil: 'load', timeout: 5000 }).then(() => true, () => false),
+    page.keyboard.press('x'),
+  ]);
+  check(navigated, 'x in the open File menu chooses Exit');
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+}
+
 // The Tab key visits the controls in the window's designed order: the .ui file's tab
 // stops, less what the window skips (greyed fields, fields that take the focus only
 // by a click, and in an option group every option but the selected one, or the first
@@ -348,6 +420,8 @@ async function checkTabOrder(page) {
     (!state[id].radio || state[id].checked || (!groupHasChecked(state[id].group) && firstOf(state[id].group) === id)));
   check(clickOnly.length >= 4, `the .ui file's click-only fields were found (${clickOnly})`);
 
+  // The menu bar comes first, as one stop, then the form in its designed order.
+  expected.unshift('File1');
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
   const seen = [];
   for (let i = 0; i < expected.length; i += 1) {
@@ -355,6 +429,15 @@ async function checkTabOrder(page) {
     seen.push(await focused(page));
   }
   equal(seen, expected, 'the Tab order');
+  // Shift+Tab from the form's first stop goes back to the bar, at the title last visited.
+  await page.focus('#File1');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Escape');
+  await page.focus(`#${expected[1]}`);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  equal(await focused(page), 'Help1', 'Shift+Tab into the menu bar: the title last visited');
   // Arrow keys move within an option group and choose, as in the window.
   await page.focus('#ddmmmm');
   await page.keyboard.press('ArrowUp');
@@ -533,6 +616,7 @@ try {
     if (run('reset')) await checkResetKeepsReference(page);
     if (run('errors')) await checkErrorBoxKeys(page);
     if (run('about')) await checkAbout(page);
+    if (run('menukeys')) await checkMenuKeys(page);
     if (run('copy')) await checkCopyAll(page, context, url);
     if (run('narrow')) await checkNarrowScreen(page);
     if (run('exit')) await checkExit(browser, page, url, cases);
