@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Serves a folder of static files at http://127.0.0.1:PORT/ until Ctrl+C.
 
-    serve.py DIR [--port 8080] [--quiet]
+    serve.py DIR [--port 8080] [--quiet] [--cache-control VALUE]
 
 Python's own server, with the content types the page needs (WebAssembly must be
 application/wasm for the browser to compile it while it loads) and no caching by the
 browser, so a rebuilt page is fetched again (the service worker keeps the offline copy).
+--cache-control sends another Cache-Control header, as a host may ("max-age=600").
 """
 import argparse
 import functools
@@ -29,7 +30,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         return super().send_head()
 
     def end_headers(self):
-        self.send_header("Cache-Control", "no-cache")
+        self.send_header("Cache-Control", self.server.cache_control)
         super().end_headers()
 
     def log_message(self, format, *args):
@@ -42,10 +43,12 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--port", type=int, default=8080)
     parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--cache-control", default="no-cache")
     args = parser.parse_args()
     server = http.server.ThreadingHTTPServer(
         ("127.0.0.1", args.port), functools.partial(Handler, directory=args.folder))
     server.quiet = args.quiet
+    server.cache_control = args.cache_control
     print(f"ZavCalc: http://127.0.0.1:{server.server_address[1]}/  (Ctrl+C stops)", flush=True)
     try:
         server.serve_forever()

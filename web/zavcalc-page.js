@@ -26,9 +26,30 @@
   // The decimal separator for reading and writing numbers: the browser language's.
   let separator = '.';
 
-  const coreReady = (typeof createZavCalcCore === 'function'
-    ? createZavCalcCore()
-    : Promise.reject(new Error('zavcalc-core.js did not load'))).then((module) => {
+  // The module's WebAssembly is this build's: named with its version and checked
+  // against its hash, as the page's other files are (generate.py writes both in).
+  function loadCore() {
+    if (typeof createZavCalcCore !== 'function') return Promise.reject(new Error('zavcalc-core.js did not load'));
+    const build = JSON.parse($('zavcalc-build').textContent);
+    if (!build.wasm) return createZavCalcCore();
+    return new Promise((resolve, reject) => {
+      createZavCalcCore({
+        instantiateWasm(imports, receive) {
+          fetch(build.wasm, { integrity: build.wasmIntegrity })
+            .then((response) => {
+              if (!response.ok) throw new Error(`zavcalc-core.wasm: ${response.status}`);
+              return response.arrayBuffer();
+            })
+            .then((bytes) => WebAssembly.instantiate(bytes, imports))
+            .then((made) => receive(made.instance, made.module))
+            .catch(reject);
+          return {};
+        },
+      }).then(resolve, reject);
+    });
+  }
+
+  const coreReady = loadCore().then((module) => {
     core = module;
     separator = core.decimalSeparatorFor(navigator.language || 'en');
     document.documentElement.dataset.separator = separator;

@@ -8,8 +8,8 @@
 // the About box, paste and copy-all, the Tab order against the window's design, the
 // decimal comma under a German browser language, a reload served by the service worker
 // once the server is gone, and an axe-core audit. Exit status 1 on any failure.
-import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -51,8 +51,8 @@ function errorBoxText(message) {
 
 // ---- the server and the browser -----------------------------------------------
 
-function startServer(folder) {
-  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), folder, '--port', '0', '--quiet'],
+function startServer(folder, options = []) {
+  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), folder, '--port', '0', '--quiet', ...options],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     server.stdout.setEncoding('utf8');
@@ -546,36 +546,124 @@ async function checkExit(browser, page, url, cases) {
     'File > Exit closes a window the page may close');
 }
 
-// A new build reaches a page the service worker serves on the next visit: the worker's
-// cache is named after the build, so a changed file list or content installs a new
-// worker, which replaces the old cache.
-async function checkUpdate(browser, folder) {
-  const copy = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
-  profiles.push(copy);
-  cpSync(folder, copy, { recursive: true });
-  const served = await startServer(copy);
+// Build B beside the page's build A: the generator run again over the same design, with
+// a mark in the page's script, the module's loader, its WebAssembly (a custom section)
+// and the style sheet, each of which a running page shows.
+function makeBuildB(folderA) {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-build-b-'));
+  profiles.push(work);
+  const web = path.join(work, 'web');
+  const module = path.join(work, 'module');
+  cpSync(path.join(root, 'web'), web, { recursive: true, filter: (f) => !f.includes('node_modules') });
+  cpSync(folderA, module, { recursive: true });
+  writeFileSync(path.join(web, 'zavcalc-page.js'),
+    `${readFileSync(path.join(web, 'zavcalc-page.js'), 'utf8')}\nwindow.zavcalcPageBuild = 'B';\n`);
+  writeFileSync(path.join(web, 'zavcalc.css'), `${readFileSync(path.join(web, 'zavcalc.css'), 'utf8')}\n#stage { --build: B; }\n`);
+  writeFileSync(path.join(module, 'zavcalc-core.js'),
+    `${readFileSync(path.join(module, 'zavcalc-core.js'), 'utf8')}\nvar zavcalcCoreBuild = 'B';\n`);
+  // A custom section "build" holding "B": id 0, size 7, name length 5, name, content.
+  const section = Buffer.from([0, 7, 5, ...Buffer.from('build'), 0x42]);
+  writeFileSync(path.join(module, 'zavcalc-core.wasm'),
+    Buffer.concat([readFileSync(path.join(module, 'zavcalc-core.wasm')), section]));
+  const out = path.join(work, 'B');
+  const font = '/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf';
+  const made = spawnSync('/usr/bin/python3', [path.join(web, 'generate.py'), '--source-dir', root,
+    '--module-dir', module, '--out', out, ...(existsSync(font) ? ['--font', font] : [])], { encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`generate.py for build B: ${made.stderr}`);
+  return out;
+}
+
+// Which build each part of a running page came from.
+const BUILD_WATCH = () => {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async (...args) => {
+    const made = await instantiate(...args);
+    const module = made.module || (args[0] instanceof WebAssembly.Module ? args[0] : null);
+    window.zavcalcWasmBuild = module && WebAssembly.Module.customSections(module, 'build').length ? 'B' : 'A';
+    return made;
+  };
+};
+async function buildsOf(page, pageScriptOfB) {
+  return page.evaluate((b) => ({
+    html: document.querySelector('script[src^="zavcalc-page.js"]').getAttribute('src') === b ? 'B' : 'A',
+    script: window.zavcalcPageBuild || 'A',
+    core: typeof zavcalcCoreBuild === 'string' ? zavcalcCoreBuild : 'A',
+    wasm: window.zavcalcWasmBuild || '?',
+    css: getComputedStyle(document.getElementById('stage')).getPropertyValue('--build').trim() || 'A',
+  }), pageScriptOfB);
+}
+
+function replaceFolder(folder, from) {
+  rmSync(folder, { recursive: true, force: true });
+  cpSync(from, folder, { recursive: true });
+}
+
+// A new build, from a host whose files the browser may keep ten minutes: a page open
+// across the switch goes on running the build it loaded, a half-finished upload is
+// refused, and once the new build is whole the next visit runs it, every file of it.
+async function checkUpdate(browser, folderA) {
+  const folderB = makeBuildB(folderA);
+  const scriptOfB = /src="(zavcalc-page\.js\?v=[0-9a-f]+)"/.exec(readFileSync(path.join(folderB, 'index.html'), 'utf8'))[1];
+  const cacheOf = (folder) => `zavcalc-${/zavcalc-([0-9a-f]+)/.exec(readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1]}`;
+  const live = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
+  profiles.push(live);
+  replaceFolder(live, folderA);
+  const served = await startServer(live, ['--cache-control', 'max-age=600']);
+  const context = await browser.createBrowserContext();
+  const all = (builds, which) => Object.values(builds).every((b) => b === which);
   try {
-    const page = await openPage(browser, served.url);
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.reload({ waitUntil: 'load' });
-    const cssOf = () => page.evaluate(() => fetch('zavcalc.css').then((r) => r.text()));
-    const before = await cssOf();
-    // The next build: one changed file, and the worker's version with it.
-    const marker = '/* the next build */\n';
-    writeFileSync(path.join(copy, 'zavcalc.css'), before + marker);
-    const worker = readFileSync(path.join(copy, 'sw.js'), 'utf8');
-    writeFileSync(path.join(copy, 'sw.js'), worker.replace(/zavcalc-([0-9a-f]+)/, 'zavcalc-$1next'));
-    check(!(await cssOf()).includes(marker), 'before the update the cached file is served');
-    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-    // The new worker activates and drops the old build's cache.
-    await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith('next')),
-      { timeout: 30000 }).catch(() => {});
-    const left = await page.evaluate(() => caches.keys());
-    check(left.length === 1 && left[0].endsWith('next'), `only the new build's cache is left (${left})`);
-    await page.reload({ waitUntil: 'load' });
-    check((await cssOf()).includes(marker), 'after the update the new build\'s file is served');
-    await page.close();
+    const open = async () => {
+      const page = await context.newPage();
+      await page.setViewport({ width: 800, height: 500 });
+      page.on('pageerror', (error) => check(false, `update: page error: ${error.message}`));
+      await page.evaluateOnNewDocument(BUILD_WATCH);
+      await page.goto(served.url, { waitUntil: 'load' });
+      await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+      return page;
+    };
+    const calculates = async (page, label) => {
+      await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+      const greenwich = cases.find((c) => c.command.join(' ') === 'convert dms 51 28 40 N 0 0 5.31 W');
+      equal(await values(page, CONVERT_RESULTS), greenwich.expected, `update: ${label} calculates`);
+    };
+    const first = await open();
+    await first.evaluate(() => navigator.serviceWorker.ready);
+    await first.reload({ waitUntil: 'load' });
+    await first.waitForFunction(() => document.documentElement.dataset.ready === 'true' && navigator.serviceWorker.controller);
+    equal(await buildsOf(first, scriptOfB), { html: 'A', script: 'A', core: 'A', wasm: 'A', css: 'A' }, 'update: build A runs');
+    const cacheA = await first.evaluate(() => caches.keys());
+    equal(cacheA, [cacheOf(folderA)], "update: build A's cache");
+
+    // Half an upload: B's worker on the host, A's files still there. The new worker's
+    // check fails and build A stays.
+    const workerB = readFileSync(path.join(folderB, 'sw.js'));
+    writeFileSync(path.join(live, 'sw.js'), workerB);
+    await first.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
+    await first.waitForFunction(() => navigator.serviceWorker.getRegistration()
+      .then((r) => !r.installing && !r.waiting), { timeout: 30000 }).catch(() => {});
+    equal(await first.evaluate(() => caches.keys()), cacheA, 'update: a half-uploaded build is not installed');
+
+    // The whole of build B on the host.
+    replaceFolder(live, folderB);
+    await first.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    const cacheB = cacheOf(folderB);
+    await first.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
+      { timeout: 30000 }, cacheB).catch(() => {});
+    equal(await first.evaluate(() => caches.keys()), [cacheB], "update: only build B's cache is left");
+    equal(await buildsOf(first, scriptOfB), { html: 'A', script: 'A', core: 'A', wasm: 'A', css: 'A' },
+      'update: the page open across the switch still runs build A');
+    await calculates(first, 'the page open across the switch');
+
+    const second = await open();
+    equal(await buildsOf(second, scriptOfB), { html: 'B', script: 'B', core: 'B', wasm: 'B', css: 'B' },
+      'update: a new visit runs build B, every file');
+    await calculates(second, 'build B');
+    await first.reload({ waitUntil: 'load' });
+    await first.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+    const reloaded = await buildsOf(first, scriptOfB);
+    check(all(reloaded, 'B'), `update: the reloaded page runs build B (${JSON.stringify(reloaded)})`);
   } finally {
+    await context.close();
     await stopServer(served.server);
   }
 }
