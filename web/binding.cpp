@@ -153,4 +153,6 @@ EMSCRIPTEN_BINDINGS(zavcalc)
     emscripten::function("decimalSeparatorFor", &DecimalSeparatorFor);
     emscripten::function("readPastedPosition", &ReadPosition);
     emscripten::function("readPastedOffset", &ReadOffset);
+    // The page refuses a longer paste itself, before it crosses into the module's memory.
+    emscripten::constant("longestPastedText", static_cast<int>(kLongestPastedText));
 }

@@ -8,6 +8,8 @@
 
   // The program's title, which captions its error boxes.
   const PROGRAM_TITLE = 'Zav_calc';
+  // Said when Copy all results leaves out an offset calculated from an earlier position.
+  const POSITION_ONLY_NOTE = "Copied the position only: the offset's results are from an earlier position.";
   const DESIGN_WIDTH = 636;
 
   // The fields each style opens; reset in the window's order.
@@ -124,6 +126,18 @@
     if (outcome && outcome.error !== undefined) showError(outcome.error);
   }
 
+  // The offset's results belong to the reference they were calculated from; a conversion
+  // since then leaves them shown, as designed, but they are no longer copied with it.
+  let offsetOfShownReference = false;
+
+  // Results a screen reader hears when they appear, each by its field's name.
+  function announce(text) {
+    $('Announcer').textContent = text;
+  }
+  function announceResults(ids) {
+    announce(ids.map((id) => `${$(id).getAttribute('aria-label')}: ${$(id).value.trim()}`).join('; '));
+  }
+
   function calcllbtnClick() {
     const seconds = $('ddmmss').checked;
     const v = (id) => $(id).value;
@@ -135,6 +149,8 @@
     if (r.error !== undefined) return r;
     show('zavlat1', r.texts[0]);
     show('zavlon1', r.texts[1]);
+    offsetOfShownReference = false;
+    announceResults(['zavlat1', 'zavlon1']);
     return r;
   }
 
@@ -151,6 +167,8 @@
     const order = ['zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLatm', 'GoutLats',
       'GoutLond', 'GoutLonm', 'GoutLons', 'GoutLatns', 'GoutLonew'];
     order.forEach((id, i) => show(id, r.texts[i]));
+    offsetOfShownReference = true;
+    announceResults(RESULT_FIELDS.slice(2));
     return r;
   }
 
@@ -171,14 +189,21 @@
   function shortenedToFit(text, limit) {
     const canvas = shortenedToFit.canvas || (shortenedToFit.canvas = document.createElement('canvas'));
     const context = canvas.getContext('2d');
-    context.font = getComputedStyle($('ErrorText')).font;
+    // From the longhands: Firefox gives the computed shorthand as "".
+    const style = getComputedStyle($('ErrorText'));
+    context.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
     const width = (t) => context.measureText(t).width;
     if (width(text) <= limit) return { text, width: width(text) };
     let keep = text.length;
     while (keep > 2) {
       keep = Math.floor(keep * 0.9);
-      const half = Math.floor(keep / 2);
-      const candidate = text.slice(0, half) + '…' + text.slice(text.length - (keep - half));
+      // Neither cut splits a character written as two UTF-16 units.
+      const isLow = (at) => /[\uDC00-\uDFFF]/.test(text.charAt(at));
+      let half = Math.floor(keep / 2);
+      if (isLow(half)) half -= 1;
+      let tail = text.length - (keep - Math.floor(keep / 2));
+      if (isLow(tail)) tail += 1;
+      const candidate = text.slice(0, half) + '…' + text.slice(tail);
       if (width(candidate) <= limit) return { text: candidate, width: width(candidate) };
     }
     return { text: '…', width: width('…') };
@@ -414,6 +439,8 @@
         if (highlighted >= 0) choose(highlighted); else close();
       } else if (isOpen() && event.key === 'Escape') {
         close();
+      } else if (event.key === 'Enter') {
+        complete();
       } else if ((down || up) && !event.altKey) {
         const at = items.indexOf(input.value);
         const next = at < 0 ? 0 : Math.min(items.length - 1, Math.max(0, at + (down ? 1 : -1)));
@@ -424,7 +451,16 @@
       }
       event.preventDefault();
     });
-    input.addEventListener('blur', () => setTimeout(close, 0));
+    // A text that is an item but for its case becomes the item when the picker is left
+    // or Enter is pressed, as in the window: "n" is N.
+    function complete() {
+      const at = items.findIndex((item) => item.toLowerCase() === input.value.toLowerCase());
+      if (at >= 0) input.value = items[at];
+    }
+    input.addEventListener('blur', () => {
+      complete();
+      setTimeout(close, 0);
+    });
     input.parentElement.querySelector('.arrow').addEventListener('pointerdown', (event) => {
       event.preventDefault();
       input.focus();
@@ -447,18 +483,26 @@
     if (shown('zavlat1') || shown('zavlon1')) lines += `${texts(RESULT_FIELDS.slice(0, 2)).join('\t')}\n`;
     // The two letter fields keep their text across a reset: the offset is judged by the
     // simulator coordinates.
-    if (shown('zav_off_lat') || shown('zav_off_long')) lines += `${texts(RESULT_FIELDS.slice(2)).join('\t')}\n`;
-    return lines;
+    // An offset from an earlier reference is left out.
+    const offset = shown('zav_off_lat') || shown('zav_off_long');
+    if (offset && offsetOfShownReference) lines += `${texts(RESULT_FIELDS.slice(2)).join('\t')}\n`;
+    return { lines, offsetLeftOut: offset && !offsetOfShownReference };
+  }
+
+  async function copyText(text) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return true;
+    } catch (error) {
+      showError(`The results could not be copied: ${error.message || error}`);
+      return false;
+    }
   }
 
   async function copyAllResults() {
-    const lines = allResultsText();
+    const { lines, offsetLeftOut } = allResultsText();
     if (!lines) return;
-    try {
-      await navigator.clipboard.writeText(lines);
-    } catch (error) {
-      showError(`The results could not be copied: ${error.message || error}`);
-    }
+    if (await copyText(lines) && offsetLeftOut) announce(POSITION_ONLY_NOTE);
   }
 
   // The result fields' own menu: the usual Copy and Select All, and Copy all results.
@@ -476,12 +520,10 @@
     popup.setAttribute('aria-label', 'Result field');
     popup.id = 'FieldMenu';
     const entries = [
-      ['Copy', async () => {
-        const selected = field.value.substring(field.selectionStart, field.selectionEnd);
-        await navigator.clipboard.writeText(selected);
-      }, field.selectionStart !== field.selectionEnd],
+      ['Copy', () => copyText(field.value.substring(field.selectionStart, field.selectionEnd)),
+        field.selectionStart !== field.selectionEnd],
       ['Select All', () => field.select(), field.value !== ''],
-      ['Copy all results', copyAllResults, allResultsText() !== ''],
+      ['Copy all results', copyAllResults, allResultsText().lines !== ''],
     ];
     for (const [caption, action, enabled] of entries) {
       const item = document.createElement('button');
@@ -525,7 +567,10 @@
   // into either offset field, fills the fields through calc's paste reader; anything
   // else goes into the one field, as typed text would.
   function pasteInto(field, text) {
-    if (!core) return false;
+    // Longer than the reader reads: not a position, and kept out of the module's memory,
+    // which never shrinks. (A code point is one or two UTF-16 units.)
+    if (!core || text.length > 2 * core.longestPastedText
+      || (text.length > core.longestPastedText && [...text].length > core.longestPastedText)) return false;
     if (POSITION_ENTRY_FIELDS.includes(field.id)) {
       const p = core.readPastedPosition(text, separator);
       if (!p) return false;

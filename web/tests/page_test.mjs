@@ -9,7 +9,7 @@
 // decimal comma under a German browser language, a reload served by the service worker
 // once the server is gone, and an axe-core audit. Exit status 1 on any failure.
 import { spawn, spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -186,6 +186,19 @@ async function checkKnownAnswers(page, cases, { separator = '.' } = {}) {
     // Under a comma language the numbers are written with a comma (error cases are
     // run only with the full stop, whose messages quote the texts as written).
     const command = c.command.map((f) => f.replaceAll('.', separator));
+    if (completedLetters(command).length) {
+      // A lower-case hemisphere letter is the tool's own case ("n" is no N there); the
+      // page's picker makes it its item as it is left, as the window's does, so the
+      // page answers as for the item.
+      await enter(page, command.map((f) => (completedLetters([f]).length ? f.toUpperCase() : f)));
+      const asItem = c.error === null ? await values(page, results) : null;
+      if (c.error !== null) await page.keyboard.press('Enter');
+      await enter(page, command);
+      equal(await values(page, results), asItem, `${where}: typed ${completedLetters(command)}, the page answers as for the item`);
+      equal(await values(page, ['Lat_pickBox', 'Lon_pickBox']).then((v) => v.some((t) => completedLetters([t]).length)), false,
+        `${where}: the pickers hold their items after Calculate`);
+      continue;
+    }
     await enter(page, command);
     if (c.error !== null) {
       const box = await errorBox(page);
@@ -237,9 +250,25 @@ async function checkPickers(page) {
   await page.keyboard.press('Enter');
   equal(await value(page, 'Lat_pickBox'), 'N', 'Alt+Down, Up and Enter choose N');
   await typeInto(page, 'Lat_pickBox', 'n');
-  equal(await value(page, 'Lat_pickBox'), 'n', 'a typed letter is the picker\'s text');
+  equal(await value(page, 'Lat_pickBox'), 'n', 'a typed letter is the picker\'s text while it is typed');
+  // Leaving the picker, or Enter, makes a text that is an item but for its case the item,
+  // as the window's pickers do; anything else stays as typed.
+  await page.keyboard.press('Tab');
+  equal(await value(page, 'Lat_pickBox'), 'N', 'n, then Tab: N');
+  await typeInto(page, 'Lon_pickBox', 'w');
+  await page.keyboard.press('Enter');
+  equal(await value(page, 'Lon_pickBox'), 'W', 'w, then Enter: W');
+  await typeInto(page, 'Lat_pickBox', 'nx');
+  await page.keyboard.press('Tab');
+  equal(await value(page, 'Lat_pickBox'), 'nx', 'nx, then Tab: as typed');
   await typeInto(page, 'Lat_pickBox', 'N');
+  await typeInto(page, 'Lon_pickBox', 'E');
 }
+
+// The texts a command types into the pickers that the pickers make their items.
+const PICKER_ITEMS = ['N', 'S', 'E', 'W'];
+const completedLetters = (command) => command.filter((f) => f.length === 1 && f !== f.toUpperCase()
+  && PICKER_ITEMS.includes(f.toUpperCase()));
 
 // Reset and a change of style clear the fields but keep the reference position: an
 // offset right after either gives the same texts as right after the conversion.
@@ -327,6 +356,80 @@ async function checkAbout(page) {
   equal(await page.$eval('#TAboutBox', (e) => e.open), true, 'Enter on About opens the box');
   await page.keyboard.press('Escape');
   equal(await page.$eval('#TAboutBox', (e) => e.open), false, 'Esc closes the About box');
+}
+
+// Faults a review found: a paste of megabytes kept out of the module, the error box
+// measuring its text in its own font where the computed `font` shorthand is "" (as in
+// Firefox), and its "…" cut never splitting a character written as two UTF-16 units.
+async function checkReviewFaults(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 500 });
+  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(CSSStyleDeclaration.prototype, 'font', { get: () => '', configurable: true });
+    // Every text that reaches the paste reader, by its length.
+    let make;
+    Object.defineProperty(window, 'createZavCalcCore', {
+      configurable: true,
+      set: (f) => { make = f; },
+      get: () => make && ((...options) => make(...options).then((core) => {
+        window.pastedLengths = [];
+        window.pasteLimit = core.longestPastedText;
+        for (const name of ['readPastedPosition', 'readPastedOffset']) {
+          const read = core[name];
+          core[name] = (text, separator) => { window.pastedLengths.push(text.length); return read(text, separator); };
+        }
+        return core;
+      })),
+    });
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+  equal(await page.evaluate(() => getComputedStyle(document.body).font), '', 'the shorthand reads "" here');
+
+  const context = page.browserContext();
+  await context.overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const pasteInto = async (id, text) => {
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.click(`#${id}`, { clickCount: 3 });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyA');
+    await page.keyboard.press('KeyV');
+    await page.keyboard.up('Control');
+  };
+  const limit = await page.evaluate(() => window.pasteLimit);
+  check(limit > 40, `the reader's limit is known (${limit})`);
+  for (const [id, text, read] of [
+    ['latd2', `51 28 40 N 0 0 5.31 W${' '.repeat(limit - 21)}`, true],
+    ['latd2', `51 28 40 N 0 0 5.31 W${' '.repeat(limit - 20)}`, false],
+    ['off_brg', `090 5 nm ${'\u{1F600}'.repeat(limit - 9)}`, true],
+    ['off_brg', `090 5 nm ${'\u{1F600}'.repeat(limit - 8)}`, false],
+    ['off_dist', '9'.repeat(3e6), false],
+  ]) {
+    await page.evaluate(() => { window.pastedLengths = []; });
+    await pasteInto(id, text);
+    const lengths = await page.evaluate(() => window.pastedLengths);
+    equal(lengths.length > 0, read, `a paste of ${[...text].length} code points into ${id} ${read ? 'reaches' : 'stays out of'} the reader`);
+  }
+
+  // Texts long enough to be cut, of two-unit characters at every offset.
+  const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  await choose(page, 'ddmmmm');
+  for (const text of ['\u{1F600}'.repeat(150), `a${'\u{1F600}'.repeat(150)}`, `ab${'\u{10400}'.repeat(201)}`]) {
+    await typeInto(page, 'latm2', text);
+    await page.click('#Calcllbtn');
+    const shown = await page.$eval('#ErrorText', (e) => e.textContent);
+    check(shown.includes('\u2026') && !lone.test(shown), `the error box's cut keeps every character whole (${shown.length} units)`);
+    // The box is measured in its own font: the message fits inside it.
+    const fits = await page.evaluate(() => {
+      const box = document.getElementById('ErrorBox').getBoundingClientRect();
+      const text = document.getElementById('ErrorText');
+      return text.scrollWidth <= text.clientWidth + 1 && text.getBoundingClientRect().right <= box.right;
+    });
+    check(fits, 'the error box holds its message, measured from the longhand font properties');
+    await page.keyboard.press('Escape');
+  }
+  await page.close();
 }
 
 const openMenus = (page) => page.$$eval('.menutitle[aria-expanded=true]', (es) => es.map((e) => e.id));
@@ -458,8 +561,33 @@ async function checkAccessibleNames(page) {
     (node.children || []).forEach(walk);
   })(snapshot);
   for (const [, id, name] of named) {
-    check(names.has(name), `${id}: no control named ${JSON.stringify(name)} in the accessibility tree`);
+    check([...names].some((n) => n.includes(name)), `${id}: no control named ${JSON.stringify(name)} in the accessibility tree`);
   }
+  // A name holds the caption a user sees (WCAG 2.5.3), and a <label for> names a control.
+  const spoken = await page.evaluate(() => {
+    const visible = (e) => e.textContent.replace(/\s+/g, ' ').trim();
+    const pairs = [...document.querySelectorAll('label[for]')].map((l) => {
+      const target = document.getElementById(l.htmlFor);
+      return [l.id, visible(l), target ? target.localName : 'nothing', target && (target.getAttribute('aria-label') || visible(l))];
+    });
+    for (const b of document.querySelectorAll('button.push, label.option')) {
+      const control = b.localName === 'label' ? b.querySelector('input') : b;
+      pairs.push([control.id, visible(b), control.localName, control.getAttribute('aria-label') || visible(b)]);
+    }
+    return pairs;
+  });
+  check(spoken.length > 15, 'captions and their controls were found');
+  for (const [id, caption, element, name] of spoken) {
+    check(['input', 'button', 'select', 'textarea'].includes(element), `${id}: a <label for> names a ${element}`);
+    check(String(name).toLowerCase().includes(caption.toLowerCase()), `${id}: its name ${JSON.stringify(name)} holds its caption ${JSON.stringify(caption)}`);
+  }
+  // A result that appears after Calculate is announced.
+  await choose(page, 'ddmmmm');
+  await typeInto(page, 'latd2', '12');
+  await page.click('#Calcllbtn');
+  const heard = await page.$eval('#Announcer', (e) => e.textContent);
+  const shownNow = await values(page, CONVERT_RESULTS);
+  check(shownNow.every((t) => t && heard.includes(t)), `the conversion's results are announced (${heard})`);
 }
 
 async function checkCopyAll(page, context, url) {
@@ -492,6 +620,52 @@ async function checkCopyAll(page, context, url) {
   await page.waitForFunction((w) => navigator.clipboard.readText().then((t) => t === w), { timeout: 3000 }, want)
     .catch(() => {});
   equal(await page.evaluate(() => navigator.clipboard.readText()), want, "the field menu's Copy all results");
+
+  // A new conversion: the offset's results still shown belong to the earlier position,
+  // so Copy all results copies the new position alone and says so; a new offset joins it.
+  await enter(page, ['convert', 'dms', '33', '56', '19.2', 'S', '151', '10', '37.2', 'E']);
+  const newConvert = await values(page, CONVERT_RESULTS);
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  const copyAllKeys = async () => {
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('KeyC');
+    await page.keyboard.up('Shift');
+    await page.keyboard.up('Control');
+  };
+  const clipboardBecomes = (w) => page.waitForFunction((t) => navigator.clipboard.readText().then((c) => c === t),
+    { timeout: 3000 }, w).catch(() => {});
+  await page.focus('#off_brg');
+  await copyAllKeys();
+  await clipboardBecomes(`${newConvert.join('\t')}\n`);
+  equal(await page.evaluate(() => navigator.clipboard.readText()), `${newConvert.join('\t')}\n`,
+    'after a new conversion, Copy all results copies the position alone');
+  equal(await page.$eval('#Announcer', (e) => [e.getAttribute('role'), e.textContent]),
+    ['status', "Copied the position only: the offset's results are from an earlier position."],
+    'and says so to a screen reader');
+  equal(await values(page, ['zav_off_lat', 'zav_off_long']), offset.slice(0, 2), 'the earlier offset stays shown');
+  await enter(page, ['offset', 'nm', '90', '1', 'S']);
+  const newOffset = await values(page, OFFSET_RESULTS);
+  await page.focus('#off_brg');
+  await copyAllKeys();
+  await clipboardBecomes(`${newConvert.join('\t')}\n${newOffset.join('\t')}\n`);
+  equal(await page.evaluate(() => navigator.clipboard.readText()), `${newConvert.join('\t')}\n${newOffset.join('\t')}\n`,
+    'an offset from the shown position is copied with it');
+
+  // The field menu's Copy when the clipboard refuses: the error box, not a page error.
+  await page.evaluate(() => {
+    window.keptWriteText = navigator.clipboard.writeText;
+    navigator.clipboard.writeText = () => Promise.reject(new Error('refused'));
+  });
+  await page.click('#zavlat1', { clickCount: 3 });
+  await page.click('#zavlat1', { button: 'right' });
+  const [copyItem] = await page.$$('xpath/.//*[@id="FieldMenu"]/button[text()="Copy"]');
+  if (copyItem) await copyItem.click();
+  await page.waitForFunction(() => document.getElementById('ErrorBox').open, { timeout: 3000 }).catch(() => {});
+  equal(await errorBox(page), { caption: 'Zav_calc', text: 'The results could not be copied: refused' },
+    "the field menu's Copy refused by the clipboard");
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => { navigator.clipboard.writeText = window.keptWriteText; });
 
   // Paste: a whole position into a position field fills the fields in its style (the
   // style first, as a user would choose it); a bearing and distance into an offset
@@ -594,8 +768,9 @@ async function buildsOf(page, pageScriptOfB) {
 }
 
 function replaceFolder(folder, from) {
+  cpSync(from, `${folder}.next`, { recursive: true });
   rmSync(folder, { recursive: true, force: true });
-  cpSync(from, folder, { recursive: true });
+  renameSync(`${folder}.next`, folder);
 }
 
 // A new build, from a host whose files the browser may keep ten minutes: a page open
@@ -705,6 +880,7 @@ try {
     if (run('errors')) await checkErrorBoxKeys(page);
     if (run('about')) await checkAbout(page);
     if (run('menukeys')) await checkMenuKeys(page);
+    if (run('review')) await checkReviewFaults(browser, url);
     if (run('copy')) await checkCopyAll(page, context, url);
     if (run('narrow')) await checkNarrowScreen(page);
     if (run('exit')) await checkExit(browser, page, url, cases);
