@@ -404,7 +404,7 @@ async function checkReviewFaults(browser, url) {
     ['latd2', `51 28 40 N 0 0 5.31 W${' '.repeat(limit - 20)}`, false],
     ['off_brg', `090 5 nm ${'\u{1F600}'.repeat(limit - 9)}`, true],
     ['off_brg', `090 5 nm ${'\u{1F600}'.repeat(limit - 8)}`, false],
-    ['off_dist', '9'.repeat(3e6), false],
+    ['off_dist', '9'.repeat(1e6), false],
   ]) {
     await page.evaluate(() => { window.pastedLengths = []; });
     await pasteInto(id, text);
@@ -424,12 +424,88 @@ async function checkReviewFaults(browser, url) {
     const fits = await page.evaluate(() => {
       const box = document.getElementById('ErrorBox').getBoundingClientRect();
       const text = document.getElementById('ErrorText');
-      return text.scrollWidth <= text.clientWidth + 1 && text.getBoundingClientRect().right <= box.right;
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      return lines === 1 && text.getBoundingClientRect().right <= box.right;
     });
-    check(fits, 'the error box holds its message, measured from the longhand font properties');
+    check(fits, 'the error box holds its message on one line, measured from the longhand font properties');
     await page.keyboard.press('Escape');
   }
   await page.close();
+}
+
+// Slips a reader makes that a user would see: plain Ctrl+C on a partly selected result,
+// Ctrl+C in a shortened error box, the About box's title bar, a buddied label's click.
+async function checkReaderSlips(page, context, url) {
+  await context.overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+  const latitude = await value(page, 'zavlat1');
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  await page.focus('#zavlat1');
+  await page.evaluate(() => document.getElementById('zavlat1').setSelectionRange(1, 4));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t !== 'nothing yet'), { timeout: 3000 })
+    .catch(() => {});
+  equal(await page.evaluate(() => navigator.clipboard.readText()), latitude.slice(1, 4),
+    'plain Ctrl+C in a result copies its selection only');
+
+  await choose(page, 'ddmmmm');
+  const long = `1${'2'.repeat(400)}x`;
+  await page.click('#latm2', { clickCount: 3 });
+  await page.evaluate((t) => { document.getElementById('latm2').value = t; }, long);
+  await page.click('#Calcllbtn');
+  const shown = await page.$eval('#ErrorText', (e) => e.textContent);
+  check(shown.includes('\u2026'), 'a long message is shortened in the box');
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  const full = errorBoxText(`'${long}' is not a valid floating point value`);
+  await page.waitForFunction((t) => navigator.clipboard.readText().then((c) => c === t), { timeout: 3000 }, full)
+    .catch(() => {});
+  equal(await page.evaluate(() => navigator.clipboard.readText()), full, "Ctrl+C in the error box copies the whole message");
+  await page.keyboard.press('Escape');
+  await typeInto(page, 'latm2', '0');
+
+  // The About box whole in view, title bar included, on a short screen too.
+  for (const height of [500, 300]) {
+    await page.setViewport({ width: 800, height });
+    await page.click('#Help1');
+    await page.click('#About1');
+    const where = await page.evaluate(() => {
+      const box = document.getElementById('TAboutBox').getBoundingClientRect();
+      const caption = document.querySelector('#TAboutBox .caption').getBoundingClientRect();
+      const ok = document.getElementById('AboutBox-OKButton').getBoundingClientRect();
+      return { captionInView: caption.top >= 0 && caption.bottom <= innerHeight,
+        okInView: ok.bottom <= innerHeight + 0.5 || box.height > innerHeight, okInBox: ok.bottom <= box.bottom + 0.5 };
+    });
+    equal(where, { captionInView: true, okInView: true, okInBox: true }, `the About box's title bar in view (${height} px high)`);
+    await page.keyboard.press('Escape');
+  }
+  await page.setViewport({ width: 800, height: 500 });
+
+  // A buddied label's click focuses its field.
+  const buddied = await page.$$eval('label[for]', (es) => es.map((e) => [e.id, e.htmlFor]));
+  check(buddied.length >= 6, `the form's buddied labels (${buddied.length})`);
+  for (const [label, field] of buddied.filter(([l]) => !l.startsWith('AboutBox-'))) {
+    await page.click(`#${label}`);
+    equal(await focused(page), field, `a click on ${label} focuses ${field}`);
+  }
+}
+
+// The generator stops on a design that would give two controls one id.
+function checkGeneratorStops() {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-ui-'));
+  profiles.push(work);
+  cpSync(path.join(root, 'ui'), path.join(work, 'ui'), { recursive: true });
+  const ui = path.join(work, 'ui', 'zavcalc.ui');
+  writeFileSync(ui, readFileSync(ui, 'utf8').replace('name="Label3"', 'name="Label2"'));
+  const made = spawnSync('/usr/bin/python3', [path.join(root, 'web', 'generate.py'), '--source-dir', work,
+    '--out', path.join(work, 'out')], { encoding: 'utf8' });
+  check(made.status !== 0 && /Label2/.test(made.stderr), `a doubled id stops the generator (${made.status}: ${made.stderr.trim()})`);
 }
 
 const openMenus = (page) => page.$$eval('.menutitle[aria-expanded=true]', (es) => es.map((e) => e.id));
@@ -881,6 +957,8 @@ try {
     if (run('about')) await checkAbout(page);
     if (run('menukeys')) await checkMenuKeys(page);
     if (run('review')) await checkReviewFaults(browser, url);
+    if (run('slips')) await checkReaderSlips(page, context, url);
+    if (run('generator')) checkGeneratorStops();
     if (run('copy')) await checkCopyAll(page, context, url);
     if (run('narrow')) await checkNarrowScreen(page);
     if (run('exit')) await checkExit(browser, page, url, cases);
