@@ -200,7 +200,7 @@
       // Neither cut splits a character written as two UTF-16 units.
       const isLow = (at) => /[\uDC00-\uDFFF]/.test(text.charAt(at));
       let half = Math.floor(keep / 2);
-
+      if (isLow(half)) half -= 1;
       let tail = text.length - (keep - Math.floor(keep / 2));
       if (isLow(tail)) tail += 1;
       const candidate = text.slice(0, half) + '…' + text.slice(tail);
