@@ -415,8 +415,14 @@ async function checkReviewFaults(browser, url) {
   // Texts long enough to be cut, of two-unit characters at every offset.
   const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
   await choose(page, 'ddmmmm');
-  for (const text of ['\u{1F600}'.repeat(150), `a${'\u{1F600}'.repeat(150)}`, `ab${'\u{10400}'.repeat(201)}`]) {
-    await typeInto(page, 'latm2', text);
+  const texts = [];
+  for (const count of [150, 151, 173, 201, 240]) {
+    for (const lead of ['', 'a', 'ab']) texts.push(`${lead}${'\u{1F600}'.repeat(count)}`);
+  }
+  // On a wide screen too, where the box keeps some of the quoted text after the cut.
+  for (const [at, text] of texts.entries()) {
+    await page.setViewport({ width: at % 2 ? 1600 : 800, height: 500 });
+    await page.$eval('#latm2', (e, t) => { e.value = t; }, text);
     await page.click('#Calcllbtn');
     const shown = await page.$eval('#ErrorText', (e) => e.textContent);
     check(shown.includes('\u2026') && !lone.test(shown), `the error box's cut keeps every character whole (${shown.length} units)`);
