@@ -413,6 +413,16 @@ MODULE_FILES = ["zavcalc-core.js", "zavcalc-core.wasm"]
 FONT_FILE = "liberation-sans.woff2"
 
 
+def names_the_script_needs():
+    """The ids the page's script asks for by name: each $('...'), and each quoted name in
+    its tables of fields and options (the constants in capitals that are lists or maps)."""
+    script = without_comment_lines(open(os.path.join(HERE, "zavcalc-page.js"), encoding="utf-8").read())
+    names = re.findall(r"\$\('([\w-]+)'\)", script)
+    for table in re.findall(r"const [A-Z_]+ = ([\[{].*?[\]}]);", script, re.S):
+        names += re.findall(r"'([\w-]+)'", table)
+    return names
+
+
 def without_comment_lines(script):
     """Our scripts without their whole-line comments, which are for their readers: the
     page's files stay within their budget."""
@@ -497,8 +507,9 @@ def main():
     with open(build.path("manifest.webmanifest"), "w", encoding="utf-8") as out:
         json.dump(manifest, out, indent=1)
 
-    module = {"wasm": build.url("zavcalc-core.wasm"), "wasmIntegrity": build.integrity("zavcalc-core.wasm")} \
-        if args.module_dir else {}
+    module = {"designWidth": CLIENT_WIDTH}
+    if args.module_dir:
+        module.update(wasm=build.url("zavcalc-core.wasm"), wasmIntegrity=build.integrity("zavcalc-core.wasm"))
     page = PAGE.format(
         title=esc(title), window=window.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'),
         about=about.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'), error=error_box(),
@@ -514,6 +525,9 @@ def main():
     doubled = sorted({i for i in ids if ids.count(i) > 1})
     if doubled:
         sys.exit(f"generate.py: ids used twice in the page: {', '.join(doubled)}")
+    missing = sorted(set(names_the_script_needs()) - set(ids))
+    if missing:
+        sys.exit(f"generate.py: zavcalc-page.js needs ids the page lacks (renamed in the .ui?): {', '.join(missing)}")
     with open(build.path("index.html"), "w", encoding="utf-8") as out:
         out.write(page)
 

@@ -10,7 +10,9 @@
   const PROGRAM_TITLE = 'Zav_calc';
   // Said when Copy all results leaves out an offset calculated from an earlier position.
   const POSITION_ONLY_NOTE = "Copied the position only: the offset's results are from an earlier position.";
-  const DESIGN_WIDTH = 636;
+  // What generate.py wrote for this build: the form's designed width and the module's file.
+  const BUILD = JSON.parse($('zavcalc-build').textContent);
+  const DESIGN_WIDTH = BUILD.designWidth;
 
   // The fields each style opens; reset in the window's order.
   const SECONDS_FIELDS = ['lond1', 'latm1', 'lonm1', 'latd1', 'lons', 'lats'];
@@ -18,11 +20,15 @@
   const POSITION_ENTRY_FIELDS = ['latd1', 'latm1', 'lats', 'lond1', 'lonm1', 'lons',
     'latd2', 'latm2', 'lond2', 'lonm2'];
   const OFFSET_ENTRY_FIELDS = ['off_brg', 'off_dist'];
-  // In the order they are copied.
-  const RESULT_FIELDS = ['zavlat1', 'zavlon1', 'zav_off_lat', 'zav_off_long', 'GoutLatd',
-    'GoutLatm', 'GoutLats', 'GoutLatns', 'GoutLond', 'GoutLonm', 'GoutLons', 'GoutLonew'];
-  // The distance units in the order calc numbers them (none is 0).
-  const UNIT_OPTIONS = ['Feet_btn', 'Metres_btn', 'Miles_btn'];
+  // Each result's field, by calc's name for it: the conversion's, then the offset's, in
+  // the order they are copied.
+  const CONVERSION_RESULTS = { latitude: 'zavlat1', longitude: 'zavlon1' };
+  const OFFSET_RESULTS = { latitude: 'zav_off_lat', longitude: 'zav_off_long', latDegrees: 'GoutLatd',
+    latMinutes: 'GoutLatm', latSeconds: 'GoutLats', latLetter: 'GoutLatns', lonDegrees: 'GoutLond',
+    lonMinutes: 'GoutLonm', lonSeconds: 'GoutLons', lonLetter: 'GoutLonew' };
+  const RESULT_FIELDS = [...Object.values(CONVERSION_RESULTS), ...Object.values(OFFSET_RESULTS)];
+  // Each distance unit's option, by calc's name for the unit.
+  const UNIT_OPTIONS = { feet: 'Feet_btn', metres: 'Metres_btn', nauticalMiles: 'Miles_btn' };
 
   let core = null;
   // The decimal separator for reading and writing numbers: the browser language's.
@@ -32,7 +38,7 @@
   // against its hash, as the page's other files are (generate.py writes both in).
   function loadCore() {
     if (typeof createZavCalcCore !== 'function') return Promise.reject(new Error('zavcalc-core.js did not load'));
-    const build = JSON.parse($('zavcalc-build').textContent);
+    const build = BUILD;
     if (!build.wasm) return createZavCalcCore();
     return new Promise((resolve, reject) => {
       createZavCalcCore({
@@ -138,37 +144,38 @@
     announce(ids.map((id) => `${$(id).getAttribute('aria-label')}: ${$(id).value.trim()}`).join('; '));
   }
 
+  function showResults(fields, result) {
+    for (const [name, id] of Object.entries(fields)) show(id, result[name]);
+    announceResults(Object.values(fields));
+  }
+
   function calcllbtnClick() {
     const seconds = $('ddmmss').checked;
     const v = (id) => $(id).value;
-    const r = seconds
-      ? core.convertPosition(true, v('latd1'), v('latm1'), v('lats'), v('Lat_pickBox'),
-        v('lond1'), v('lonm1'), v('lons'), v('Lon_pickBox'), separator)
-      : core.convertPosition(false, v('latd2'), v('latm2'), '', v('Lat_pickBox'),
-        v('lond2'), v('lonm2'), '', v('Lon_pickBox'), separator);
+    const r = core.convertPosition({
+      style: seconds ? core.DegreesStyle.ddmmss : core.DegreesStyle.ddmmmm,
+      latDegrees: v(seconds ? 'latd1' : 'latd2'), latMinutes: v(seconds ? 'latm1' : 'latm2'),
+      latSeconds: seconds ? v('lats') : '', latHemisphere: v('Lat_pickBox'),
+      lonDegrees: v(seconds ? 'lond1' : 'lond2'), lonMinutes: v(seconds ? 'lonm1' : 'lonm2'),
+      lonSeconds: seconds ? v('lons') : '', lonHemisphere: v('Lon_pickBox'),
+    }, separator);
     if (r.error !== undefined) return r;
-    show('zavlat1', r.texts[0]);
-    show('zavlon1', r.texts[1]);
+    showResults(CONVERSION_RESULTS, r.result);
     offsetOfShownReference = false;
-    announceResults(['zavlat1', 'zavlon1']);
     return r;
   }
 
   function selectedUnit() {
-    const at = UNIT_OPTIONS.findIndex((id) => $(id).checked);
-    return at + 1; // 0: none selected
+    const name = Object.keys(UNIT_OPTIONS).find((n) => $(UNIT_OPTIONS[n]).checked);
+    return core.DistanceStyle[name || 'none'];
   }
 
   function offcalcBtnClick() {
-    const r = core.offsetPosition(selectedUnit(), $('off_brg').value, $('off_dist').value,
-      $('Lat_pickBox').value, separator);
+    const r = core.offsetPosition({ unit: selectedUnit(), bearing: $('off_brg').value,
+      distance: $('off_dist').value, latHemisphere: $('Lat_pickBox').value }, separator);
     if (r.error !== undefined) return r;
-    // The ten texts in the order the window fills them.
-    const order = ['zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLatm', 'GoutLats',
-      'GoutLond', 'GoutLonm', 'GoutLons', 'GoutLatns', 'GoutLonew'];
-    order.forEach((id, i) => show(id, r.texts[i]));
+    showResults(OFFSET_RESULTS, r.result);
     offsetOfShownReference = true;
-    announceResults(RESULT_FIELDS.slice(2));
     return r;
   }
 
@@ -480,12 +487,12 @@
     const texts = (ids) => ids.map((id) => $(id).value);
     const shown = (id) => $(id).value.trim() !== '';
     let lines = '';
-    if (shown('zavlat1') || shown('zavlon1')) lines += `${texts(RESULT_FIELDS.slice(0, 2)).join('\t')}\n`;
+    if (shown('zavlat1') || shown('zavlon1')) lines += `${texts(Object.values(CONVERSION_RESULTS)).join('\t')}\n`;
     // The two letter fields keep their text across a reset: the offset is judged by the
     // simulator coordinates.
     // An offset from an earlier reference is left out.
     const offset = shown('zav_off_lat') || shown('zav_off_long');
-    if (offset && offsetOfShownReference) lines += `${texts(RESULT_FIELDS.slice(2)).join('\t')}\n`;
+    if (offset && offsetOfShownReference) lines += `${texts(Object.values(OFFSET_RESULTS)).join('\t')}\n`;
     return { lines, offsetLeftOut: offset && !offsetOfShownReference };
   }
 
@@ -611,7 +618,8 @@
   function fillOffset(o) {
     show('off_brg', o.bearing);
     show('off_dist', o.distance);
-    if (o.unit > 0) selectOption(UNIT_OPTIONS[o.unit - 1]);
+    const unit = Object.keys(UNIT_OPTIONS).find((n) => core.DistanceStyle[n] === o.unit);
+    if (unit) selectOption(UNIT_OPTIONS[unit]);
   }
 
   // ---- the form's size ---------------------------------------------------------

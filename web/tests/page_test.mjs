@@ -485,7 +485,8 @@ async function checkReaderSlips(page, context, url) {
       const box = document.getElementById('TAboutBox').getBoundingClientRect();
       const caption = document.querySelector('#TAboutBox .caption').getBoundingClientRect();
       const ok = document.getElementById('AboutBox-OKButton').getBoundingClientRect();
-      return { captionInView: caption.top >= 0 && caption.bottom <= innerHeight,
+      // The caption at the box's top, not scrolled away by the focus on OK.
+      return { captionInView: caption.top >= 0 && caption.bottom <= innerHeight && Math.abs(caption.top - box.top) <= 1.5,
         okInView: ok.bottom <= innerHeight + 0.5 || box.height > innerHeight, okInBox: ok.bottom <= box.bottom + 0.5 };
     });
     equal(where, { captionInView: true, okInView: true, okInBox: true }, `the About box's title bar in view (${height} px high)`);
@@ -502,16 +503,23 @@ async function checkReaderSlips(page, context, url) {
   }
 }
 
-// The generator stops on a design that would give two controls one id.
+// The generator stops on a design that would give two controls one id, and on one that
+// lacks a control the page's script asks for by name (a rename in Designer).
 function checkGeneratorStops() {
-  const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-ui-'));
-  profiles.push(work);
-  cpSync(path.join(root, 'ui'), path.join(work, 'ui'), { recursive: true });
-  const ui = path.join(work, 'ui', 'zavcalc.ui');
-  writeFileSync(ui, readFileSync(ui, 'utf8').replace('name="Label3"', 'name="Label2"'));
-  const made = spawnSync('/usr/bin/python3', [path.join(root, 'web', 'generate.py'), '--source-dir', work,
-    '--out', path.join(work, 'out')], { encoding: 'utf8' });
-  check(made.status !== 0 && /Label2/.test(made.stderr), `a doubled id stops the generator (${made.status}: ${made.stderr.trim()})`);
+  for (const [what, from, to, named] of [
+    ['a doubled id', 'name="Label3"', 'name="Label2"', 'Label2'],
+    ['a control the script needs, renamed', 'name="off_dist"', 'name="off_distance"', 'off_dist'],
+    ['an option the script needs, renamed', 'name="Miles_btn"', 'name="NautMiles_btn"', 'Miles_btn'],
+  ]) {
+    const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-ui-'));
+    profiles.push(work);
+    cpSync(path.join(root, 'ui'), path.join(work, 'ui'), { recursive: true });
+    const ui = path.join(work, 'ui', 'zavcalc.ui');
+    writeFileSync(ui, readFileSync(ui, 'utf8').replaceAll(from, to).replaceAll(`>${named}<`, `>${to.slice(6, -1)}<`));
+    const made = spawnSync('/usr/bin/python3', [path.join(root, 'web', 'generate.py'), '--source-dir', work,
+      '--out', path.join(work, 'out')], { encoding: 'utf8' });
+    check(made.status !== 0 && made.stderr.includes(named), `${what} stops the generator (${made.status}: ${made.stderr.trim()})`);
+  }
 }
 
 const openMenus = (page) => page.$$eval('.menutitle[aria-expanded=true]', (es) => es.map((e) => e.id));
