@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Serves a folder of static files at http://127.0.0.1:PORT/ until Ctrl+C.
 
-    serve.py DIR [--port 8080] [--quiet] [--headers FILE]...
+    serve.py DIR [--port 8080] [--quiet] [--cache-control VALUE] [--headers FILE]...
 
 Python's own server, with the content types the page needs (WebAssembly must be
 application/wasm for the browser to compile it while it loads) and no caching by the
@@ -11,6 +11,8 @@ browser, so a rebuilt page is fetched again (the service worker keeps the offlin
 Cloudflare Pages read: a path, "/" for the top of the folder, "*" for any text, then
 indented "Name: value" lines) over those above, so the tests see what such a host
 sends; given twice, the second file's rules come after the first's.
+
+--cache-control sends another Cache-Control header, as a host may ("max-age=600").
 """
 import argparse
 import fnmatch
@@ -58,7 +60,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().send_header(keyword, value)
 
     def end_headers(self):
-        chosen = {"cache-control": ("Cache-Control", "no-cache")}
+        chosen = {"cache-control": ("Cache-Control", self.server.cache_control)}
         path = self.path.split("?", 1)[0]
         for pattern, headers in self.server.header_rules:
             if fnmatch.fnmatchcase(path, pattern):
@@ -85,11 +87,13 @@ def main():
     parser.add_argument("--quiet", action="store_true")
     parser.add_argument("--headers", action="append", default=[], metavar="FILE",
                         help="a host's _headers file to send the headers of")
+    parser.add_argument("--cache-control", default="no-cache")
     args = parser.parse_args()
     server = http.server.ThreadingHTTPServer(
         ("127.0.0.1", args.port), functools.partial(Handler, directory=args.folder))
     server.quiet = args.quiet
     server.header_rules = [rule for path in args.headers for rule in read_headers(path)]
+    server.cache_control = args.cache_control
     print(f"ZavCalc: http://127.0.0.1:{server.server_address[1]}/  (Ctrl+C stops)", flush=True)
     try:
         server.serve_forever()
