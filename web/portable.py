@@ -34,6 +34,12 @@ def fail(message):
     sys.exit(f"portable.py: {message}")
 
 
+def bare(name):
+    # The served page names each file with its build ("zavcalc.css?v=..."); the folder
+    # holds it under its plain name.
+    return name.split("?", 1)[0]
+
+
 def data_address(folder, name):
     kind = MEDIA_TYPES.get(os.path.splitext(name)[1])
     if kind is None:
@@ -56,7 +62,7 @@ def script_block(text, name):
 
 def style_block(folder, name):
     css = read_text(folder, name)
-    css = re.sub(r'url\("([^":)]+)"\)', lambda m: f'url("{data_address(folder, m[1])}")', css)
+    css = re.sub(r'url\("([^":)]+)"\)', lambda m: f'url("{data_address(folder, bare(m[1]))}")', css)
     if re.search(r"</style", css, re.IGNORECASE):
         fail(f"{name} holds '</style'")
     return f"<style>\n{css}\n</style>"
@@ -87,14 +93,15 @@ def fold(folder):
     def link(match):
         tag = match[0]
         rel = re.search(r'\brel="([^"]+)"', tag)[1]
-        href = re.search(r'\bhref="([^"]+)"', tag)[1]
+        written = re.search(r'\bhref="([^"]+)"', tag)[1]
+        href = bare(written)
         used.add(href)
         if rel in DROPPED_LINKS:
             return ""
         if rel == "stylesheet":
             return style_block(folder, href)
         if rel == "icon":
-            return tag.replace(f'href="{href}"', f'href="{data_address(folder, href)}"')
+            return tag.replace(f'href="{written}"', f'href="{data_address(folder, href)}"')
         if rel == "license":
             text = read_text(folder, href)
             if re.search(r"</script", text, re.IGNORECASE):
@@ -103,7 +110,7 @@ def fold(folder):
         fail(f"no rule for <link rel=\"{rel}\">")
 
     def script(match):
-        name = match[1]
+        name = bare(match[1])
         used.add(name)
         scripts.append(script_block(read_text(folder, name), name))
         if name == "zavcalc-core.js":
@@ -113,13 +120,18 @@ def fold(folder):
         return ""
 
     def image(match):
-        used.add(match[1])
-        return f'src="{data_address(folder, match[1])}"'
+        name = bare(match[1])
+        used.add(name)
+        return f'src="{data_address(folder, name)}"'
 
     page = re.sub(r"<link [^>]*>\n?", link, page)
     # The deferred scripts run, in order, once the document is parsed: inline at the
     # end of the body they do the same.
-    page = re.sub(r'<script src="([^"]+)" defer></script>\n?', script, page)
+    page = re.sub(r'<script src="([^"]+)"(?: integrity="[^"]*")? defer></script>\n?', script, page)
+    # The module's bytes come with it (CORE_BYTES): the page fetches no WebAssembly file.
+    page, emptied = re.subn(r'("wasm": )"[^"]*"', r'\1""', page, count=1)
+    if not emptied:
+        fail("index.html names no WebAssembly file in its build data")
     page = re.sub(r'\bsrc="(?!data:)([^"]+)"', image, page)
     page = page.replace("</body>", "\n".join(scripts) + "\n</body>", 1)
     # The page's script reads this to know it carries everything with it.

@@ -5,13 +5,12 @@
 //   node host_test.mjs --page build/web --headers packaging/web/_headers
 //
 // Checks the headers as served (the module's media type, the service worker never
-// cached), and that a release published while a visitor's browser still holds the last
-// one in its cache reaches them whole on their next visit: the new service worker's
-// copy holds the new files, not the ones the browser cached ten minutes long. And that a
-// host sending the module under another media type still gives a working page.
+// cached), and that a host sending the module under another media type still gives a
+// working page. A release published while browsers still hold the last one is
+// page_test.mjs's "update" check (a build B served with max-age=600).
 // Exit status 1 on any failure.
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -84,34 +83,6 @@ try {
     await page.close();
   }
 
-  const page = await browser.newPage();
-  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
-  await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.reload({ waitUntil: 'load' });
-  const fileOf = (name) => page.evaluate((n) => fetch(n).then((r) => r.text()), name);
-  const before = await fileOf('zavcalc.css');
-
-  // The next release, published within the ten minutes: a changed file and the
-  // worker's version with it.
-  const marker = '/* the next release */\n';
-  writeFileSync(path.join(site, 'zavcalc.css'), before + marker);
-  const worker = readFileSync(path.join(site, 'sw.js'), 'utf8');
-  writeFileSync(path.join(site, 'sw.js'), worker.replace(/zavcalc-([0-9a-f]+)/, 'zavcalc-$1next'));
-
-  // The next visit: the browser asks for the worker (never from its cache), and the
-  // new worker takes the files from the host.
-  await page.reload({ waitUntil: 'load' });
-  await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith('next')),
-    { timeout: 30000 }).catch(() => {});
-  const left = await page.evaluate(() => caches.keys());
-  check(left.length === 1 && left[0].endsWith('next'), `the next visit installs the new release (caches: ${left})`);
-  await page.reload({ waitUntil: 'load' });
-  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
-  check((await fileOf('zavcalc.css')).endsWith(marker),
-    'the installed copy holds the new release\'s file, not the one the browser had cached');
-  await page.close();
 } finally {
   await browser.close();
   for (const server of servers) server.kill('SIGTERM');
