@@ -8,7 +8,6 @@
 
   // The program's title, which captions its error boxes.
   const PROGRAM_TITLE = 'Zav_calc';
-  const DESIGN_WIDTH = 636;
 
   // The fields each style opens; reset in the window's order.
   const SECONDS_FIELDS = ['lond1', 'latm1', 'lonm1', 'latd1', 'lons', 'lats'];
@@ -525,16 +524,6 @@
     if (o.unit > 0) selectOption(UNIT_OPTIONS[o.unit - 1]);
   }
 
-  // ---- the form's size ---------------------------------------------------------
-
-  // On a screen narrower than the form, the whole form scales down to the width.
-  function fitToWidth() {
-    const form = $('TForm1');
-    const scale = Math.min(1, document.documentElement.clientWidth / DESIGN_WIDTH);
-    form.style.transform = scale < 1 ? `scale(${scale})` : '';
-    $('stage').style.height = `${form.offsetHeight * scale}px`;
-  }
-
   // ---- start-up ----------------------------------------------------------------
 
   function start() {
@@ -574,6 +563,8 @@
     document.addEventListener('pointerdown', (event) => {
       if (popup && !popup.contains(event.target)) closePopup();
     });
+    // The finger layout's own button (a touch screen has no keys for it).
+    $('copyall_btn').addEventListener('click', copyAllResults);
     // Ctrl+Shift+C (Cmd+Shift+C on a Mac) copies every result, wherever the focus is.
     document.addEventListener('keydown', (event) => {
       if ((event.ctrlKey || event.metaKey) && event.shiftKey && !event.altKey && event.code === 'KeyC') {
@@ -587,8 +578,6 @@
     $('ddmmmm').checked = true;
     ddmmmmClick();
 
-    window.addEventListener('resize', fitToWidth);
-    fitToWidth();
     coreReady.then(() => {
       document.documentElement.dataset.ready = 'true';
     }, (error) => {
