@@ -200,7 +200,8 @@ def label_html(w, prefix=""):
     style = box(w) + (f";font-size:{size}px" if size else "")
     cls = "label wrap" if w.flag("wordWrap") else "label"
     if w.props.get("pixmap") is not None:
-        return (f'<img id="{wid}" class="picture" src="about.png"'
+        # Fetched when the About box first shows, not before the form paints.
+        return (f'<img id="{wid}" class="picture" src="about.png" loading="lazy"'
                 f'{attrs(alt=w.string("accessibleName", ""))} style="{box(w)}">')
     if fmt == "Qt::RichText":
         # Our own design file: its markup is the label's content. The link gets the
@@ -525,7 +526,6 @@ PAGE = """<!DOCTYPE html>
 <link rel="license" href="LICENSES.txt">
 <link rel="icon" type="image/png" sizes="192x192" href="icon-192.png">
 <link rel="apple-touch-icon" href="icon-192.png">
-<link rel="preload" href="liberation-sans.woff2" as="font" type="font/woff2" crossorigin>
 <link rel="stylesheet" href="zavcalc.css">
 <script src="zavcalc-core.js" defer></script>
 <script src="zavcalc-page.js" defer></script>

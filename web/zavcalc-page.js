@@ -25,9 +25,15 @@
   // The decimal separator for reading and writing numbers: the browser language's.
   let separator = '.';
 
-  const coreReady = (typeof createZavCalcCore === 'function'
+  // The form paints first; the module's WebAssembly, the page's largest file, is
+  // fetched and compiled after (a hidden page has no frames to wait for).
+  const painted = new Promise((resolve) => {
+    if (document.visibilityState === 'hidden') resolve();
+    else requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+  const coreReady = painted.then(() => (typeof createZavCalcCore === 'function'
     ? createZavCalcCore()
-    : Promise.reject(new Error('zavcalc-core.js did not load'))).then((module) => {
+    : Promise.reject(new Error('zavcalc-core.js did not load')))).then((module) => {
     core = module;
     separator = core.decimalSeparatorFor(navigator.language || 'en');
     document.documentElement.dataset.separator = separator;
