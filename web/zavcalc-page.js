@@ -391,10 +391,12 @@
       input.focus();
       if (isOpen()) close(); else open();
     });
-    options.forEach((option, i) => option.addEventListener('pointerdown', (event) => {
-      event.preventDefault();
-      choose(i);
-    }));
+    // Pressing an item keeps the focus in the field; the item is chosen by its click,
+    // as a tap's click would otherwise land on what the closed list uncovers.
+    options.forEach((option, i) => {
+      option.addEventListener('pointerdown', (event) => event.preventDefault());
+      option.addEventListener('click', () => choose(i));
+    });
   }
 
   // ---- copy all results --------------------------------------------------------
