@@ -752,10 +752,10 @@ try {
       await checkTouchScreen(page, 390, 844);
       await checkTouchScreen(page, 820, 1180);
       // A desktop window narrower than the form (or zoomed past it): the finger layout.
-      await page.setViewport({ width: 500, height: 700 });
+      await page.setViewport({ width: 600, height: 700 });
       equal(await page.evaluate(() => [getComputedStyle(document.getElementById('centralwidget')).display,
         document.documentElement.scrollWidth <= document.documentElement.clientWidth]), ['grid', true],
-      'a 500 px desktop window lays the form out anew, with no sideways scrolling');
+      'a 600 px desktop window (or one zoomed past the form) lays the form out anew, with no sideways scrolling');
       await page.setViewport({ width: 800, height: 500 });
       await checkByTaps(page, cases, context, url);
       await checkPaintBeforeFont(browser, url);
