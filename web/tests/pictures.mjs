@@ -4,15 +4,16 @@
 //   docs/web-page-tablet.png   an 820 x 1180 touch screen
 // and the desktop form at its own size (636 x 388) held against docs/web-page.png.
 //
-//   node pictures.mjs --page build/web --docs docs [--desktop]
+//   node pictures.mjs --page build/web --docs docs [--desktop] [--compare FILE]
 //
-// --desktop writes docs/web-page.png anew instead of comparing. Chromium draws a
+// --desktop writes docs/web-page.png anew instead of comparing; --compare holds the
+// form against another file (the tests write their pictures elsewhere). Chromium draws a
 // field's rounded corner a shade lighter or darker depending on what was focused
 // before, so the comparison allows 2 levels in a channel; anything more is a change.
 // The entries are set without focusing anything, so the same build gives the same
 // pixels every time. Exit status 1 when the desktop form no longer matches.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -23,9 +24,12 @@ import puppeteer from 'puppeteer-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 const { values: args } = parseArgs({
-  options: { page: { type: 'string' }, docs: { type: 'string' }, desktop: { type: 'boolean' } },
+  options: {
+    page: { type: 'string' }, docs: { type: 'string' }, desktop: { type: 'boolean' }, compare: { type: 'string' },
+  },
 });
 const docs = path.resolve(args.docs);
+mkdirSync(docs, { recursive: true });
 
 // PNG, 8-bit RGB or RGBA, not interlaced (what Chromium and our pictures write), to RGBA.
 function decodePng(bytes) {
@@ -125,7 +129,7 @@ try {
     await picture(browser, url, { width: 390, height: 844, ...touch }, path.join(docs, 'web-page-phone.png'), true);
     await picture(browser, url, { width: 820, height: 1180, ...touch }, path.join(docs, 'web-page-tablet.png'));
     console.log(`wrote ${path.join(docs, 'web-page-phone.png')} and web-page-tablet.png`);
-    const desktopFile = path.join(docs, 'web-page.png');
+    const desktopFile = args.compare ? path.resolve(args.compare) : path.join(docs, 'web-page.png');
     if (args.desktop) {
       await picture(browser, url, { width: 636, height: 388 }, desktopFile);
       console.log(`wrote ${desktopFile}`);

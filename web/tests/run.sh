@@ -3,7 +3,8 @@
 #   1. the model cross-check's 20,000 lines through zavcalc-cli.js under Node;
 #   2. the known answers and the same kind of generated lines through the WebAssembly
 #      library and zavcalc-cli.js, every line equal to the native tool's;
-#   3. the page in headless Chromium (Debian's), driven as a user would.
+#   3. the page in headless Chromium (Debian's), driven as a user would;
+#   4. Lighthouse's mobile audit of the page, and the desktop form against its picture.
 # First of all, that the page's files stay within 300 KB.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -41,3 +42,9 @@ echo "-- the page in Chromium"
 # The pinned test libraries, from the committed lock file; no browser is downloaded.
 (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node "$here/page_test.mjs" --page "$root/build/web" --known-answers "$root/testing/known_answers.tsv"
+
+echo "-- Lighthouse's mobile audit: accessibility and best practices 1, LCP at most 1.5 s"
+node "$here/lighthouse_test.mjs" --page "$root/build/web"
+
+echo "-- the desktop form against docs/web-page.png"
+node "$here/pictures.mjs" --page "$root/build/web" --docs "$out/pictures" --compare "$root/docs/web-page.png"
