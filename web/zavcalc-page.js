@@ -171,7 +171,9 @@
   function presentError(text, chained = false) {
     const box = $('ErrorBox');
     $('ErrorBox-caption').textContent = PROGRAM_TITLE;
-    const limit = Math.max(120, Math.floor(window.innerWidth * 0.6) - 80);
+    // Three fifths of a desktop's width; most of a phone's.
+    const room = Math.max(window.innerWidth * 0.6, Math.min(window.innerWidth - 40, 400));
+    const limit = Math.max(120, Math.floor(room) - 80);
     const fitted = shortenedToFit(text, limit);
     $('ErrorText').textContent = fitted.text;
     box.dataset.fullText = text;
