@@ -25,8 +25,9 @@
   // The decimal separator for reading and writing numbers: the browser language's.
   let separator = '.';
 
-  // The form paints first; the module's WebAssembly, the page's largest file, is
-  // fetched and compiled after (a hidden page has no frames to wait for).
+  // The form paints first, as the page wrote it; the handlers start and the module's
+  // WebAssembly, the page's largest file, is fetched and compiled after (a hidden page
+  // has no frames to wait for).
   const painted = new Promise((resolve) => {
     if (document.visibilityState === 'hidden') resolve();
     else requestAnimationFrame(() => setTimeout(resolve, 0));
@@ -600,5 +601,5 @@
     }
   }
 
-  start();
+  painted.then(start);
 })();
