@@ -13,6 +13,9 @@
 // index about 1000, below which it warns of a slow host); a retry on a slower or busier
 // host slows the CPU by the host's last index over the phone's instead, as Lighthouse's
 // own calibration does, so that the phone stays the same. Exit status 1 on any failure.
+//
+// package.json pins the two packages Lighthouse's trace engine asks for as "latest"
+// (overrides), so that npm ci from the lock file goes on working when they publish.
 import http from 'node:http';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import os from 'node:os';
