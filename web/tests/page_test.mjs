@@ -750,6 +750,9 @@ try {
     if (run('screens')) {
       await checkDesktopGeometry(page);
       await checkTouchScreen(page, 390, 844);
+      // (The menus' highlight, white on blue, is the desktop's; the audit sees the form.)
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      await checkAxe(page, 'the phone layout');
       await checkTouchScreen(page, 820, 1180);
       // A desktop window narrower than the form (or zoomed past it): the finger layout.
       await page.setViewport({ width: 600, height: 700 });
