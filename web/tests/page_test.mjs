@@ -715,7 +715,12 @@ async function checkPaintBeforeFont(browser, url) {
   }), { timeout: 10000 }).then((h) => h.jsonValue()).catch((error) => `none (${error.message})`);
   check(held !== null, 'the page asked for its font');
   equal(painted, 'Label16', 'the title paints while the font is held back');
-  if (held) await held.continue();
+  if (held) {
+    await held.continue();
+    // Fully answered before the page goes, so the server is not cut off mid-file.
+    await page.waitForFunction(() => document.fonts.ready.then(() => document.fonts.status === 'loaded'),
+      { timeout: 10000 }).catch(() => {});
+  }
   await fresh.close();
 }
 
