@@ -11,9 +11,8 @@
   const PROGRAM_TITLE = 'Zav_calc';
   // Said when Copy all results leaves out an offset calculated from an earlier position.
   const POSITION_ONLY_NOTE = "Copied the position only: the offset's results are from an earlier position.";
-  // What generate.py wrote for this build: the form's designed width and the module's file.
+  // What generate.py wrote for this build: the module's file.
   const BUILD = JSON.parse($('zavcalc-build').textContent);
-  const DESIGN_WIDTH = BUILD.designWidth;
 
   // The fields each style opens; reset in the window's order.
   const SECONDS_FIELDS = ['lond1', 'latm1', 'lonm1', 'latd1', 'lons', 'lats'];
@@ -58,7 +57,14 @@
     });
   }
 
-  const coreReady = loadCore().then((module) => {
+  // The form paints first, as the page wrote it; the handlers start and the module's
+  // WebAssembly, the page's largest file, is fetched and compiled after (a hidden page
+  // has no frames to wait for).
+  const painted = new Promise((resolve) => {
+    if (document.visibilityState === 'hidden') resolve();
+    else requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+  const coreReady = painted.then(loadCore).then((module) => {
     core = module;
     separator = core.decimalSeparatorFor(navigator.language || 'en');
     document.documentElement.dataset.separator = separator;
@@ -220,7 +226,9 @@
   function presentError(text, chained = false) {
     const box = $('ErrorBox');
     $('ErrorBox-caption').textContent = PROGRAM_TITLE;
-    const limit = Math.max(120, Math.floor(window.innerWidth * 0.6) - 80);
+    // Three fifths of a desktop's width; most of a phone's.
+    const room = Math.max(window.innerWidth * 0.6, Math.min(window.innerWidth - 40, 400));
+    const limit = Math.max(120, Math.floor(room) - 80);
     const fitted = shortenedToFit(text, limit);
     $('ErrorText').textContent = fitted.text;
     box.dataset.fullText = text;
@@ -502,10 +510,12 @@
       input.focus();
       if (isOpen()) close(); else open();
     });
-    options.forEach((option, i) => option.addEventListener('pointerdown', (event) => {
-      event.preventDefault();
-      choose(i);
-    }));
+    // Pressing an item keeps the focus in the field; the item is chosen by its click,
+    // as a tap's click would otherwise land on what the closed list uncovers.
+    options.forEach((option, i) => {
+      option.addEventListener('pointerdown', (event) => event.preventDefault());
+      option.addEventListener('click', () => choose(i));
+    });
   }
 
   // ---- copy all results --------------------------------------------------------
@@ -651,16 +661,6 @@
     if (unit) selectOption(UNIT_OPTIONS[unit]);
   }
 
-  // ---- the form's size ---------------------------------------------------------
-
-  // On a screen narrower than the form, the whole form scales down to the width.
-  function fitToWidth() {
-    const form = $('TForm1');
-    const scale = Math.min(1, document.documentElement.clientWidth / DESIGN_WIDTH);
-    form.style.transform = scale < 1 ? `scale(${scale})` : '';
-    $('stage').style.height = `${form.offsetHeight * scale}px`;
-  }
-
   // ---- opened from a disk --------------------------------------------------------
 
   // A browser does not let a page opened from a disk (file://) fetch its own files, so
@@ -722,6 +722,8 @@
     document.addEventListener('pointerdown', (event) => {
       if (popup && !popup.contains(event.target)) closePopup();
     });
+    // The finger layout's own button (a touch screen has no keys for it).
+    $('copyall_btn').addEventListener('click', copyAllResults);
     // Ctrl+Shift+C (Cmd+Shift+C on a Mac) copies every result, wherever the focus is.
     document.addEventListener('keydown', (event) => {
       if ((event.ctrlKey || event.metaKey) && event.shiftKey && !event.altKey && event.code === 'KeyC') {
@@ -735,8 +737,6 @@
     $('ddmmmm').checked = true;
     ddmmmmClick();
 
-    window.addEventListener('resize', fitToWidth);
-    fitToWidth();
     coreReady.then(() => {
       document.documentElement.dataset.ready = 'true';
     }, (error) => {
@@ -750,5 +750,5 @@
     }
   }
 
-  start();
+  painted.then(start);
 })();
