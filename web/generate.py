@@ -23,6 +23,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -387,6 +388,10 @@ def main_window(path):
     central = next(c for c in top.children if c.name == "centralwidget")
     bar = next(c for c in top.children if c.cls == "QMenuBar")
     by_name = {w.name: w for w in top.walk()}
+    names = [w.name for w in central.children]
+    doubled = sorted({n for n in names if names.count(n) > 1})
+    if doubled:
+        sys.exit(f"{path}: names used twice in the form: {', '.join(doubled)}")
     touch_only = place_for_touch(path, {w.name: w for w in central.children})
     missing = [name for name in DECIMAL_KEYBOARD if name not in by_name]
     if missing:
@@ -555,9 +560,30 @@ PAGE = """<!DOCTYPE html>
 <div id="Announcer" role="status" style="position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap"></div>
 {about}
 {error}
+{disk_notice}
 </body>
 </html>
 """
+
+# A browser does not let a page opened from a disk (file://) load its files by
+# address, so the calculator could not load and Calculate could only fail: the page
+# says so instead of showing the form. Inline, as the page's other scripts are the
+# ones that cannot load there. The one-file page (data-one-file) works from a disk.
+DISK_NOTICE = """<script>
+if (location.protocol === 'file:' && document.documentElement.dataset.oneFile !== 'true') {
+  const note = document.createElement('main');
+  note.id = 'DiskNotice';
+  note.style.cssText = 'max-width:36em;margin:2em auto;padding:0 1em;font-size:15px;line-height:1.4';
+  note.innerHTML = '<h1 style="font-size:20px">This page must be served over HTTP or HTTPS</h1>'
+    + '<p>It was opened from a disk (a file:// address), and a browser does not let a page opened'
+    + ' that way load the calculator it is made of.</p>'
+    + '<p>To use ZavCalc from a disk, open the one-file page instead: <b>zavcalc-&lt;version&gt;.html</b>,'
+    + ' from the same release as this folder. It works opened from a disk, with no network.</p>'
+    + '<p>To publish this folder, put it on any web server or static HTTPS host.</p>';
+  document.body.replaceChildren(note);
+  document.documentElement.dataset.ready = 'disk';
+}
+</script>"""
 
 STATIC_FILES = ["zavcalc.css", "zavcalc-page.js", "LICENSES.txt"]
 MODULE_FILES = ["zavcalc-core.js", "zavcalc-core.wasm"]
@@ -575,9 +601,47 @@ def names_the_script_needs():
 
 
 def without_comment_lines(script):
-    """Our scripts without their whole-line comments, which are for their readers: the
-    page's files stay within their budget."""
-    return "".join(line for line in script.splitlines(keepends=True) if not line.lstrip().startswith("//"))
+    """Our scripts without their whole-line comments and their lines' indentation, which
+    are for their readers: the page's files stay within their budget. A line inside a
+    template literal that spans lines keeps its text whole."""
+    kept = []
+    in_template = False
+    for line in script.splitlines(keepends=True):
+        if in_template:
+            kept.append(line)
+        elif not line.lstrip().startswith("//"):
+            kept.append(line.lstrip(" "))
+        # Our scripts write no backtick inside a string or a comment of their own.
+        if line.count("`") % 2:
+            in_template = not in_template
+    return "".join(kept)
+
+
+# Emscripten's own JavaScript optimiser, which the module's build already runs: its
+# whitespace pass prints the script again from its syntax tree, with nothing else changed.
+ACORN_OPTIMIZER = "/usr/share/emscripten/tools/acorn-optimizer.js"
+
+
+def minified(script, name):
+    """The page's script as the page loads it: its whitespace and comments left out."""
+    with tempfile.TemporaryDirectory() as scratch:
+        source = os.path.join(scratch, name)
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(script)
+        env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
+        made = subprocess.run(["node", ACORN_OPTIMIZER, source, "minifyWhitespace"],
+                              capture_output=True, encoding="utf-8", env=env)
+    if made.returncode != 0 or not made.stdout.strip():
+        sys.exit(f"generate.py: {ACORN_OPTIMIZER} could not shorten {name}: {made.stderr.strip()}")
+    return made.stdout
+
+
+def without_style_comments(css):
+    """The style sheet without its comments and indentation, for the same budget."""
+    css = re.sub(r"/\*.*?\*/", "", css, flags=re.S)
+    css = "".join(line.strip(" ") + "\n" for line in css.splitlines() if line.strip())
+    # A line end after a brace, a semicolon or a comma separates nothing.
+    return re.sub(r"([{};,])\n", r"\1", css)
 
 
 class Build:
@@ -622,7 +686,10 @@ def main():
     for name in STATIC_FILES:
         if name.endswith(".js"):
             with open(build.path(name), "w", encoding="utf-8") as out:
-                out.write(without_comment_lines(open(os.path.join(HERE, name), encoding="utf-8").read()))
+                out.write(minified(without_comment_lines(open(os.path.join(HERE, name), encoding="utf-8").read()), name))
+        elif name.endswith(".css"):
+            with open(build.path(name), "w", encoding="utf-8") as out:
+                out.write(without_style_comments(open(os.path.join(HERE, name), encoding="utf-8").read()))
         else:
             shutil.copyfile(os.path.join(HERE, name), build.path(name))
     if args.module_dir:
@@ -663,7 +730,7 @@ def main():
         module.update(wasm=build.url("zavcalc-core.wasm"), wasmIntegrity=build.integrity("zavcalc-core.wasm"))
     page = PAGE.format(
         title=esc(title), window=window.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'),
-        about=about.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'), error=error_box(),
+        disk_notice=DISK_NOTICE, about=about.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'), error=error_box(),
         manifest=esc(build.url("manifest.webmanifest")), licences=esc(build.url("LICENSES.txt")),
         icon=esc(build.url("icon-192.png")),
         font=esc(build.url(FONT_FILE) if args.font else FONT_FILE),

@@ -5,7 +5,8 @@
 
 (() => {
   const $ = (id) => document.getElementById(id);
-  if (explainOpenedFromDisk()) return;
+  // Opened from a disk, the page says so instead (index.html's own script).
+  if (document.documentElement.dataset.ready === 'disk') return;
 
   // The program's title, which captions its error boxes.
   const PROGRAM_TITLE = 'Zav_calc';
@@ -659,28 +660,6 @@
     show('off_dist', o.distance);
     const unit = Object.keys(UNIT_OPTIONS).find((n) => core.DistanceStyle[n] === o.unit);
     if (unit) selectOption(UNIT_OPTIONS[unit]);
-  }
-
-  // ---- opened from a disk --------------------------------------------------------
-
-  // A browser does not let a page opened from a disk (file://) fetch its own files, so
-  // the calculator could not load and Calculate could only fail: this page says so
-  // instead of showing the form. The one-file page carries everything with it and
-  // works from a disk (it says so with data-one-file on its <html>).
-  function explainOpenedFromDisk() {
-    if (location.protocol !== 'file:' || document.documentElement.dataset.oneFile === 'true') return false;
-    const note = document.createElement('main');
-    note.id = 'DiskNotice';
-    note.style.cssText = 'max-width:36em;margin:2em auto;padding:0 1em;font-size:15px;line-height:1.4';
-    note.innerHTML = '<h1 style="font-size:20px">This page must be served over HTTP or HTTPS</h1>'
-      + '<p>It was opened from a disk (a file:// address), and a browser does not let a page opened'
-      + ' that way load the calculator it is made of.</p>'
-      + '<p>To use ZavCalc from a disk, open the one-file page instead: <b>zavcalc-&lt;version&gt;.html</b>,'
-      + ' from the same release as this folder. It works opened from a disk, with no network.</p>'
-      + '<p>To publish this folder, put it on any web server or static HTTPS host.</p>';
-    document.body.replaceChildren(note);
-    document.documentElement.dataset.ready = 'disk';
-    return true;
   }
 
   // ---- start-up ----------------------------------------------------------------
