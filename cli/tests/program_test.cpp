@@ -164,7 +164,7 @@ std::vector<Case> cases()
         {"-- before the command", {"--", "offset", "nm", "90", "1", "N"}, "", kNmEastOfZero + "\n", 0},
         {"calculation error", {"convert", "dms", "51", "x", "40", "N", "0", "0", "5.31", "W"}, "", badX(1), 1},
         {"overflow error", {"offset", "m", "0", "1e309"}, "", "ERROR: line 1, distance: Floating point overflow.\n", 1},
-        {"unknown command", {"move", "1"}, "", "ERROR: line 1: unknown command 'move' (expected convert or offset)\n", 1},
+        {"unknown command", {"move", "1"}, "", "ERROR: line 1: unknown command 'move' (expected convert, offset or degrees)\n", 1},
         {"unknown unit", {"offset", "km", "90", "1"}, "", "ERROR: line 1: unknown unit 'km' (expected ft, m or nm)\n", 1},
         {"wrong number of fields", {"convert", "dm", "1", "2", "N"}, "",
          "ERROR: line 1: convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 3\n", 1},
@@ -229,7 +229,9 @@ std::vector<Case> cases()
          "185320.0000,1295994.6900\r\n", 0},
         {"CSV error with a comma is quoted", {"--csv"}, "offset,nm,90,\"1,5\"\n",
          "\"ERROR: line 1, distance: '1,5' is not a valid floating point value. (the decimal separator is '.', not ',')\"\n", 1},
-        {"CSV malformed", {"--csv"}, "offset,nm,\"90\n", "ERROR: line 1: a quoted CSV field is not closed\n", 1},
+        {"CSV malformed", {"--csv"}, "offset,nm,9\"0\n", "ERROR: line 1: a quote inside an unquoted CSV field\n", 1},
+        {"CSV quote never closed", {"--csv"}, "offset,nm,\"90\n1\n",
+         "ERROR: line 1: a quoted CSV field opened on line 1 is not closed before the end of the input (2 lines)\n", 1},
         {"CSV on the command line", {"--csv", "--decimal-separator", ",", "convert", "dm", "33", "56,32", "S", "151", "10,62", "E"},
          "", csvWithComma(kSydney) + "\n", 0},
 
@@ -475,7 +477,7 @@ TEST(Program, KnownAnswersInOneBatch)
     bool anyError = false;
     int failedConversion = 0;
     for (const auto& c : table) {
-        input += generated::joinTabs(c.command) + "\n";
+        input += generated::joinTabs(c.toolCommand()) + "\n";
         const std::string line = "ERROR: line " + std::to_string(expected.size() + 1);
         if (c.isOffset() && failedConversion != 0)
             expected.push_back(line + ": the conversion on line " + std::to_string(failedConversion) +
@@ -839,9 +841,14 @@ TEST(Program, BadInputGetsOneLinePerLine)
     };
     for (const Input& in : inputs) {
         for (const bool csv : {false, true}) {
-            const Outcome r = runCli(csv ? std::vector<std::string>{"--csv"} : std::vector<std::string>{}, in.bytes);
+            // In CSV a quote may join lines into one record (tested on its own): here
+            // every line is a record of its own.
+            std::string bytes = in.bytes;
+            if (csv)
+                std::replace(bytes.begin(), bytes.end(), '"', '\'');
+            const Outcome r = runCli(csv ? std::vector<std::string>{"--csv"} : std::vector<std::string>{}, bytes);
             const std::string name = in.name + (csv ? " (CSV)"s : ""s);
-            EXPECT_EQ(lineCount(r.out), lineCount(in.bytes)) << name;
+            EXPECT_EQ(lineCount(r.out), lineCount(bytes)) << name;
             EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << name;
             EXPECT_EQ(r.status, csv ? in.csvStatus : in.status) << name << "\n" << r.err;
             EXPECT_EQ(r.err, "") << name;

@@ -1,0 +1,89 @@
+#include "diagnosis.h"
+
+#include <algorithm>
+
+namespace cli {
+
+std::string EscapeControls(std::string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // UTF-8 C2 80..C2 9F
+            escape(c);
+            escape(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string Quoted(std::string_view text)
+{
+    constexpr std::size_t kShown = 40;
+    // The cut backs up to the start of a UTF-8 character (over at most three
+    // continuation bytes), so a message stays valid UTF-8 when the text was.
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    std::size_t cut = std::min(text.size(), kShown);
+    if (cut < text.size()) {
+        std::size_t back = cut;
+        while (back > cut - 3 && continuation(text[back]))
+            --back;
+        if (!continuation(text[back]))
+            cut = back;
+    }
+    std::string q = "'";
+    q.append(text.substr(0, cut));
+    if (cut < text.size())
+        q += "...";
+    q += '\'';
+    return q;
+}
+
+std::string DelimiterHint(std::string_view command, bool csv, char delimiter)
+{
+    const std::size_t at = command.find_first_of(";,");
+    if (at == std::string_view::npos)
+        return {};
+    const std::string_view word = command.substr(0, at);
+    if (word != "convert" && word != "offset" && word != "degrees")
+        return {};
+    const char used = command[at];
+    if (csv && used == delimiter)
+        return {};
+    return std::string("; for CSV with '") + used + "' between fields use --delimiter '" + used + "'";
+}
+
+bool LooksLikeNumber(std::string_view field)
+{
+    const std::size_t at = field.find_first_not_of(" +-");
+    return at != std::string_view::npos &&
+           ((field[at] >= '0' && field[at] <= '9') || field[at] == '.' || field[at] == ',');
+}
+
+std::string ExtraFieldHint(std::span<const std::string_view> fields, std::size_t most)
+{
+    if (most >= fields.size())
+        return {};
+    std::size_t k = most;
+    while (k < fields.size() && fields[k].empty())
+        ++k;
+    if (k == fields.size())
+        k = most;
+    return ": " + Quoted(fields[k]) + ", field " + std::to_string(k + 1) +
+           " of the line, does not belong to it; a label starts with '#'";
+}
+
+}  // namespace cli
