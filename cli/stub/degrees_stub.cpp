@@ -13,6 +13,8 @@ namespace {
 long long tenThousandths(std::string_view text, const NumberFormat& format, SimulatorField field)
 {
     std::string t(text);
+    if (format.decimalSeparator != "." && t.find('.') != std::string::npos)
+        throw EFieldError(field, "'" + std::string(text) + "' is not a valid number");
     if (const auto at = t.find(format.decimalSeparator); at != std::string::npos)
         t.replace(at, format.decimalSeparator.size(), ".");
     char* end = nullptr;
