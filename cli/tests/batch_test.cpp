@@ -453,13 +453,18 @@ TEST(LineProcessor, ErrorsNameTheLineAndTheField)
         std::string separator, line, field, box;
     };
     const std::string notNumber = "' is not a valid floating point value.";
-    const Case cases[] = {
-        {".", "convert dms x 0 0 N 0 0 0 E", "latitude degrees", "'x" + notNumber},
-        {".", "convert dms 0 x 0 N 0 0 0 E", "latitude minutes", "'x" + notNumber},
-        {".", "convert dms 0 0 x N 0 0 0 E", "latitude seconds", "'x" + notNumber},
-        {".", "convert dms 0 0 0 N x 0 0 E", "longitude degrees", "'x" + notNumber},
-        {".", "convert dms 0 0 0 N 0 x 0 E", "longitude minutes", "'x" + notNumber},
-        {".", "convert dms 0 0 0 N 0 0 x E", "longitude seconds", "'x" + notNumber},
+    std::vector<Case> cases;
+    // Each number field of convert dms alone at fault.
+    const char* const dmsNames[] = {"latitude degrees", "latitude minutes", "latitude seconds", nullptr,
+                                    "longitude degrees", "longitude minutes", "longitude seconds"};
+    for (std::size_t at = 0; at < std::size(dmsNames); ++at) {
+        if (!dmsNames[at])
+            continue;
+        std::vector<std::string> fields{"convert", "dms", "0", "0", "0", "N", "0", "0", "0", "E"};
+        fields[2 + at] = "x";
+        cases.push_back({".", join(fields, ' '), dmsNames[at], "'x" + notNumber});
+    }
+    cases.insert(cases.end(), {
         // The first field the library reads: degrees before minutes, minutes before
         // seconds, latitude before longitude.
         {".", "convert dm 1 x N y 0 E", "longitude degrees", "'y" + notNumber},
@@ -480,7 +485,7 @@ TEST(LineProcessor, ErrorsNameTheLineAndTheField)
         {",", "offset m 90 1.5", "distance", "'1.5" + notNumber + " (the decimal separator is ',', not '.')"},
         {".", "offset m 90 1,5,", "distance", "'1,5," + notNumber},
         {",", "offset m 90 1,5.", "distance", "'1,5." + notNumber},
-    };
+    });
     for (const Case& c : cases) {
         cli::LineProcessor p({calc::NumberFormat{c.separator}, false});
         p.process("# line 1");
@@ -783,6 +788,10 @@ TEST(BatchStream, UnclosedQuoteEndsAtTheLimitOrTheEndOfTheInput)
         EXPECT_EQ(streamed(input, csvOptions(), 40, size, &failed), expected) << size;
         EXPECT_TRUE(failed);
     }
+    // A line that fills the limit with its quote open: its line end is the byte past it.
+    EXPECT_EQ(streamed("offset,m,0,5,\"#a\nb\"\n", csvOptions(), 16),
+              "ERROR: line 1: a quoted CSV field opened on line 1 is not closed within 16 bytes (1 line); not read\n"
+              "ERROR: line 2: a quote inside an unquoted CSV field\n");
     // A last line ended before the end of the input counts as a line of the record.
     EXPECT_EQ(streamed("offset,m,0,5,\"#a\n", csvOptions()),
               "ERROR: line 1: a quoted CSV field opened on line 1 is not closed before the end of the input (1 line)\n");

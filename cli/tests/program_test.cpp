@@ -629,6 +629,33 @@ TEST(Program, SceneryExportFromASpreadsheet)
     EXPECT_GE(results, 10);
 }
 
+// Starts the program with `options`, its standard input read from `input` and its
+// standard output written to `output`, or to the file `outFile` with its standard
+// error to `errFile`. The process, or -1 when it could not be started.
+pid_t startProgram(int input, int output, const std::vector<std::string>& options, const char* outFile = nullptr,
+                   const char* errFile = nullptr)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    if (outFile)
+        posix_spawn_file_actions_addopen(&actions, 1, outFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+    if (errFile)
+        posix_spawn_file_actions_addopen(&actions, 2, errFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments{ZAVCALC_CLI};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, ZAVCALC_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : -1;
+}
+
 // --line-buffered answers each line as soon as it is read, on a pipe.
 TEST(Program, LineBufferedAnswersEachLineOnAPipe)
 {
@@ -636,17 +663,11 @@ TEST(Program, LineBufferedAnswersEachLineOnAPipe)
         int input[2], output[2];
         ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
         ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        char program[] = ZAVCALC_CLI;
-        char separator[] = "--decimal-separator=.";
-        char lineBuffered[] = "--line-buffered";
-        char* argv[] = {program, separator, buffered ? lineBuffered : nullptr, nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        std::vector<std::string> options{"--decimal-separator=."};
+        if (buffered)
+            options.push_back("--line-buffered");
+        const pid_t pid = startProgram(input[0], output[1], options);
+        ASSERT_GT(pid, 0);
         close(input[0]);
         close(output[1]);
 
@@ -872,16 +893,8 @@ TEST(Program, AnswersEachLineAtOnceOnATerminal)
     int output[2];
     ASSERT_EQ(pipe(output), 0);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, terminal, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    char program[] = ZAVCALC_CLI;
-    char option[] = "--decimal-separator=.";
-    char* argv[] = {program, option, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = startProgram(terminal, output[1], {"--decimal-separator=."});
+    ASSERT_GT(pid, 0);
     close(terminal);
     close(output[1]);
 
@@ -930,17 +943,8 @@ TEST(Program, ReadErrorKeepsTheLinesAnswered)
     close(listener);
 
     const std::string out = scratch("out"), err = scratch("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char program[] = ZAVCALC_CLI;
-    char option[] = "--decimal-separator=.";
-    char* argv[] = {program, option, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = startProgram(input, -1, {"--decimal-separator=."}, out.c_str(), err.c_str());
+    ASSERT_GT(pid, 0);
 
     const std::string line = "offset nm 90 1\n";
     ASSERT_EQ(write(sender, line.data(), line.size()), static_cast<ssize_t>(line.size()));
