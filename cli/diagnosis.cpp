@@ -1,5 +1,7 @@
 #include "diagnosis.h"
 
+#include "zavcalc/utf8.h"
+
 #include <algorithm>
 
 namespace cli {
@@ -18,9 +20,7 @@ std::string EscapeControls(std::string_view text)
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F) {
             escape(c);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // UTF-8 C2 80..C2 9F
+        } else if (utf8::IsC1ControlAt(text, i)) {
             escape(c);
             escape(static_cast<unsigned char>(text[++i]));
         } else {
@@ -33,17 +33,8 @@ std::string EscapeControls(std::string_view text)
 std::string Quoted(std::string_view text)
 {
     constexpr std::size_t kShown = 40;
-    // The cut backs up to the start of a UTF-8 character (over at most three
-    // continuation bytes), so a message stays valid UTF-8 when the text was.
-    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-    std::size_t cut = std::min(text.size(), kShown);
-    if (cut < text.size()) {
-        std::size_t back = cut;
-        while (back > cut - 3 && continuation(text[back]))
-            --back;
-        if (!continuation(text[back]))
-            cut = back;
-    }
+    // Never inside a character, so a message stays valid UTF-8 when the text was.
+    const std::size_t cut = utf8::CutBefore(text, kShown);
     std::string q = "'";
     q.append(text.substr(0, cut));
     if (cut < text.size())
