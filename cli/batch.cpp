@@ -282,14 +282,31 @@ LineStatus LineProcessor::error(std::string& out, std::string_view field, std::s
 LineStatus LineProcessor::calculationFailed(std::string& out, const std::exception& failure, std::string_view field,
                                             bool otherSeparator)
 {
-    const auto* ours = dynamic_cast<const calc::Exception*>(&failure);
-    errorBoxText_ = calc::ErrorBoxText(ours ? std::string_view(ours->message()) : std::string_view(failure.what()));
+    errorBoxText_ = calc::ErrorBoxText(failure);
     if (!otherSeparator)
         return error(out, field, errorBoxText_);
     const std::string& separator = options_.format.decimalSeparator;
     return error(out, field,
                  errorBoxText_ + " (the decimal separator is '" + separator + "', not '" +
                      (separator == "." ? "," : ".") + "')");
+}
+
+// A failed calculation of an entry's fields: the field at fault named, where one is,
+// and a note when it holds the other decimal separator. `order` is the fields in the
+// library's reading order, `names` their names, `call` the calculation again.
+template <class Entry, class Call>
+LineStatus LineProcessor::entryFailed(std::string& out, const std::exception& failure, const Entry& entry,
+                                      std::type_identity_t<std::span<std::string Entry::* const>> order,
+                                      std::span<const char* const> names, Call&& call)
+{
+    const int i = FaultyField(entry, order, failure, call);
+    if (i < 0)
+        return calculationFailed(out, failure, {}, false);
+    const std::string& separator = options_.format.decimalSeparator;
+    const bool other = dynamic_cast<const calc::EConvertError*>(&failure) &&
+                       OtherSeparatorAt(entry, order, static_cast<std::size_t>(i), separator == "." ? "," : ".",
+                                        separator, call);
+    return calculationFailed(out, failure, names[static_cast<std::size_t>(i)], other);
 }
 
 LineStatus LineProcessor::run(const Line& line, std::string& out)
@@ -425,14 +442,7 @@ LineStatus LineProcessor::convertEntry(std::string& out)
             calc::ReferencePosition scratch = reference_;
             calc::ConvertPosition(probe, scratch, options_.format);
         };
-        const int i = FaultyField(e, order, failure, call);
-        if (i < 0)
-            return calculationFailed(out, failure, {}, false);
-        const bool other = dynamic_cast<const calc::EConvertError*>(&failure) &&
-                           OtherSeparatorAt(e, order, static_cast<std::size_t>(i),
-                                            options_.format.decimalSeparator == "." ? "," : ".",
-                                            options_.format.decimalSeparator, call);
-        return calculationFailed(out, failure, kPositionNames[i], other);
+        return entryFailed(out, failure, e, order, std::span(kPositionNames), call);
     }
 }
 
@@ -483,14 +493,7 @@ LineStatus LineProcessor::offset(const Line& line, std::string& out)
         const auto call = [this](const calc::OffsetEntry& probe) {
             calc::OffsetPosition(probe, reference_, options_.format);
         };
-        const int i = FaultyField(e, std::span(kOffsetOrder), failure, call);
-        if (i < 0)
-            return calculationFailed(out, failure, {}, false);
-        const bool other = dynamic_cast<const calc::EConvertError*>(&failure) &&
-                           OtherSeparatorAt(e, std::span(kOffsetOrder), static_cast<std::size_t>(i),
-                                            options_.format.decimalSeparator == "." ? "," : ".",
-                                            options_.format.decimalSeparator, call);
-        return calculationFailed(out, failure, kOffsetNames[i], other);
+        return entryFailed(out, failure, e, std::span(kOffsetOrder), std::span(kOffsetNames), call);
     }
 }
 

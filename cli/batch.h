@@ -44,7 +44,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <type_traits>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -141,6 +141,10 @@ private:
     LineStatus error(std::string& out, std::string_view field, std::string_view text);
     LineStatus calculationFailed(std::string& out, const std::exception& failure, std::string_view field,
                                  bool otherSeparator);
+    template <class Entry, class Call>
+    LineStatus entryFailed(std::string& out, const std::exception& failure, const Entry& entry,
+                           std::type_identity_t<std::span<std::string Entry::* const>> order,
+                           std::span<const char* const> names, Call&& call);
     void writeField(std::string& out, std::string_view text) const;
     void writeFields(std::string& out, std::initializer_list<const std::string*> texts);
     char delimiter() const { return options_.csv ? options_.delimiter : '\t'; }

@@ -44,10 +44,8 @@ val Answer(Calculation calculation)
 {
     try {
         return calculation();
-    } catch (const calc::Exception& error) {
-        return Failure(calc::ErrorBoxText(error.message()));
     } catch (const std::exception& error) {
-        return Failure(calc::ErrorBoxText(error.what()));
+        return Failure(calc::ErrorBoxText(error));
     } catch (...) {
         return Failure("Unknown exception");
     }
