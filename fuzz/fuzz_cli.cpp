@@ -300,16 +300,8 @@ struct Library {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_TARGET(data, size)
 {
-    fuzz::useCommaLocale();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 1 || size > fuzz::kMaxInput)
-        return -1;
     const unsigned control = data[0];
     const bool csv = (control & 4) != 0;
     static const std::size_t kPieces[] = {1, 2, 3, 7, 16, 64, 1000, fuzz::kMaxInput};

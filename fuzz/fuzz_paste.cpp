@@ -198,16 +198,8 @@ void CheckOffset(const PastedOffset& o, std::string_view original)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_TARGET(data, size)
 {
-    fuzz::useCommaLocale();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 1 || size > fuzz::kMaxInput)
-        return -1;
     const std::string separator = fuzz::formatFromBits(data[0]).decimalSeparator;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
