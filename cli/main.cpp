@@ -4,6 +4,7 @@
 #include "framing.h"
 #include "tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,11 +33,26 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr int kOk = 0, kFailed = 1, kUsage = 2;
 
-void printHelp(const std::string& systemSeparator)
+// --compare's lines of the help, in the builds that have it: the help shows only
+// what this build does (the Windows and Node builds are made without GeographicLib).
+#ifdef ZAVCALC_CLI_COMPARE
+#define ZAVCALC_HELP_COMPARE_OPTION                                                   \
+    "  --compare geodesic|rhumb  add to each offset the true position on the WGS84\n" \
+    "                            ellipsoid (TRUE_LAT TRUE_LON, arc-seconds) and how\n" \
+    "                            far the offset is from it (OFF_BY_M, metres)\n"
+#define ZAVCALC_HELP_COMPARE_EXAMPLE "  zavcalc-cli --compare geodesic --input-file objects.txt\n"
+#else
+#define ZAVCALC_HELP_COMPARE_OPTION ""
+#define ZAVCALC_HELP_COMPARE_EXAMPLE ""
+#endif
+
+std::string helpText(const std::string& systemSeparator)
 {
-    std::printf(
+    return std::string(
         "Usage: zavcalc-cli [OPTIONS] [COMMAND FIELD...]\n"
         "\n"
         "Runs ZavCalc's two calculations on the texts you would type into its window and\n"
@@ -80,7 +97,7 @@ void printHelp(const std::string& systemSeparator)
         "Options:\n"
         "  --input-file F            read the commands from file F\n"
         "  --decimal-separator SEP   the decimal separator, in and out (default: the\n"
-        "                            system's, here \"%s\")\n"
+        "                            system's, here \"") + systemSeparator + "\")\n"
         "  --csv                     RFC 4180 CSV in and out instead of tabs and blanks;\n"
         "                            empty cells at the end of a row are padding (write\n"
         "                            \"\" for an empty picker)\n"
@@ -88,9 +105,7 @@ void printHelp(const std::string& systemSeparator)
         "  --header                  the first line that is not blank or a comment is a\n"
         "                            header row; print one naming the output columns\n"
         "                            instead (a command there is answered after it)\n"
-        "  --compare geodesic|rhumb  add to each offset the true position on the WGS84\n"
-        "                            ellipsoid (TRUE_LAT TRUE_LON, arc-seconds) and how\n"
-        "                            far the offset is from it (OFF_BY_M, metres)\n"
+        ZAVCALC_HELP_COMPARE_OPTION
         "  --line-buffered           print each line's answer as soon as the line is read\n"
         "  --fail-fast               stop at the first line that fails\n"
         "  --help                    show this help and exit\n"
@@ -105,18 +120,84 @@ void printHelp(const std::string& systemSeparator)
         "  printf 'convert dms 51 28 40 N 0 0 5.31 W\\noffset ft 45 10000 #mast\\n' | zavcalc-cli\n"
         "  zavcalc-cli --csv --decimal-separator , --input-file places.csv\n"
         "  zavcalc-cli --delimiter ';' --header --decimal-separator , --input-file export.csv\n"
-        "  zavcalc-cli --compare geodesic --input-file objects.txt\n"
+        ZAVCALC_HELP_COMPARE_EXAMPLE
         "\n"
         "Exit status: 0 when every line succeeded, 1 when any failed, 2 for a usage error\n"
         "or when the input cannot be read or the output written. A read error part way\n"
         "keeps the lines already printed and says on standard error what failed.\n"
-        "See zavcalc-cli(1).\n",
-        systemSeparator.c_str());
+        "See zavcalc-cli(1).\n";
 }
 
-int usageError(const std::string& message)
+#ifdef _WIN32
+// UTF-8 as UTF-16, for Windows' wide functions. Invalid UTF-8 gives U+FFFD, or, when
+// `strict`, an empty text.
+std::wstring wideText(std::string_view utf8, bool strict)
 {
-    std::fprintf(stderr, "zavcalc-cli: %s\nTry 'zavcalc-cli --help'.\n", message.c_str());
+    const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+    const int size = static_cast<int>(utf8.size());
+    const int n = size == 0 ? 0 : MultiByteToWideChar(CP_UTF8, flags, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, flags, utf8.data(), size, wide.data(), n);
+    return wide;
+}
+
+// The console a stream writes to, or nullptr when it is redirected (a file, a pipe).
+HANDLE consoleOf(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+#endif
+
+#ifdef _WIN32
+// Opens a file named in UTF-8, as the arguments are, for reading or writing (`flags`
+// as _open's; the permissions of a new file are the usual read and write). Through the
+// wide function: _open reads a name in the ANSI code page, where a Greek or Cyrillic
+// name (in a Western one) has no letters at all. A name that is not UTF-8 came from
+// main()'s own arguments, in that code page.
+int openFile(const char* path, int flags)
+{
+    const std::wstring wide = wideText(path, true);
+    return wide.empty() ? _open(path, flags, _S_IREAD | _S_IWRITE) : _wopen(wide.c_str(), flags, _S_IREAD | _S_IWRITE);
+}
+#endif
+
+// Writes UTF-8 text to standard output or standard error. A Windows console gets it
+// as UTF-16: bytes written to it are read in its code page (437 or 850, say), which
+// would show every letter outside ASCII as two or three wrong ones. Redirected output
+// is the bytes themselves, everywhere.
+bool writeText(std::FILE* stream, std::string_view text)
+{
+#ifdef _WIN32
+    static const HANDLE consoles[2] = {consoleOf(stdout), consoleOf(stderr)};
+    if (const HANDLE console = consoles[stream == stdout ? 0 : 1]) {
+        if (std::fflush(stream) != 0)
+            return false;
+        const std::wstring wide = wideText(text, false);
+        for (std::size_t done = 0; done < wide.size();) {
+            DWORD written = 0;
+            const DWORD part = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+            if (!WriteConsoleW(console, wide.data() + done, part, &written, nullptr) || written == 0)
+                return false;
+            done += written;
+        }
+        return true;
+    }
+#endif
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+// "zavcalc-cli: " and the message, on standard error.
+void message(const std::string& text)
+{
+    writeText(stderr, "zavcalc-cli: " + text + "\n");
+}
+
+int usageError(const std::string& problem)
+{
+    message(problem + "\nTry 'zavcalc-cli --help'.");
     return kUsage;
 }
 
@@ -142,10 +223,11 @@ public:
     }
     ~Input() { close(); }
 
+    // `path` in UTF-8, as the arguments are.
     bool open(const char* path)
     {
 #ifdef _WIN32
-        fd_ = _open(path, _O_RDONLY | _O_BINARY);
+        fd_ = openFile(path, _O_RDONLY | _O_BINARY);
 #else
         fd_ = ::open(path, O_RDONLY);
 #endif
@@ -204,15 +286,14 @@ private:
 
 bool writeOut(std::string& out, bool flush)
 {
-    const bool ok = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() &&
-                    (!flush || std::fflush(stdout) == 0);
+    const bool ok = writeText(stdout, out) && (!flush || std::fflush(stdout) == 0);
     out.clear();
     return ok;
 }
 
 int outputError()
 {
-    std::fprintf(stderr, "zavcalc-cli: cannot write the output: %s\n", std::strerror(errno));
+    message("cannot write the output: "s + std::strerror(errno));
     return kUsage;
 }
 
@@ -232,9 +313,9 @@ enum class Parsed {
     usage, // a usage error was reported
 };
 
-Parsed usage(const std::string& message)
+Parsed usage(const std::string& problem)
 {
-    usageError(message);
+    usageError(problem);
     return Parsed::usage;
 }
 
@@ -271,10 +352,10 @@ Parsed parseOptions(int argc, char** argv, Options& options)
             return false;
         };
         if (arg == "--help" || arg == "-h") {
-            printHelp(cli::SystemDecimalSeparator());
+            writeText(stdout, helpText(cli::SystemDecimalSeparator()));
             return Parsed::done;
         } else if (arg == "--version") {
-            std::printf("zavcalc-cli %s\n", ZAVCALC_DISPLAY_VERSION);
+            writeText(stdout, "zavcalc-cli " ZAVCALC_DISPLAY_VERSION "\n");
             return Parsed::done;
         } else if (arg == "--csv") {
             options.batch.csv = true;
@@ -345,7 +426,7 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
     const char* const inputName = standardInput ? "the standard input" : options.inputFile;
     if (!standardInput) {
         if (!input.open(options.inputFile)) {
-            std::fprintf(stderr, "zavcalc-cli: cannot open %s: %s\n", inputName, std::strerror(errno));
+            message("cannot open "s + inputName + ": " + std::strerror(errno));
             return kUsage;
         }
     } else {
@@ -366,8 +447,7 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
             const int error = errno;
             if (!writeOut(out, true))
                 return outputError();
-            std::fprintf(stderr, "zavcalc-cli: cannot read %s: %s; the lines before were answered\n", inputName,
-                         std::strerror(error));
+            message("cannot read "s + inputName + ": " + std::strerror(error) + "; the lines before were answered");
             return kUsage;
         }
         if (n == 0) {

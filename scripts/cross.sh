@@ -34,8 +34,10 @@ fi
 mkdir -p "$root/build/cross-sincos"
 "$host_survey" "$survey_count" --write "$root/build/cross-sincos/x86_64-glibc.bin" >/dev/null
 
-status=0
-for t in "${targets[@]}"; do
+# One target: build, run its tests, compare its sine and cosine. Exit status 1 when a
+# test failed.
+run_target() {
+  local t=$1 status=0 start built
   start=$(date +%s)
   case $t in
     aarch64)
@@ -65,8 +67,30 @@ for t in "${targets[@]}"; do
          --compare ../cross-sincos/x86_64-glibc.bin) || true
       wine_stop
       ;;
-    *) echo "cross: unknown target $t (aarch64, mingw)" >&2; exit 2 ;;
+    *) echo "cross: unknown target $t (aarch64, mingw)" >&2; return 2 ;;
   esac
   echo "cross $t: build $((built - start))s, tests $(( $(date +%s) - built ))s"
-done
+  return $status
+}
+
+# The targets side by side: a compiler, QEMU and Wine each leave a core idle part of
+# the time. Each writes to a log of its own, shown whole when it ends.
+status=0
+if [ ${#targets[@]} -eq 1 ]; then
+  run_target "${targets[0]}" || status=$?
+else
+  logs=$(mktemp -d "${TMPDIR:-/tmp}/zavcalc-cross.XXXXXX")
+  trap 'rm -rf "$logs"' EXIT
+  declare -A pids
+  for t in "${targets[@]}"; do
+    run_target "$t" >"$logs/$t.log" 2>&1 &
+    pids[$t]=$!
+  done
+  for t in "${targets[@]}"; do
+    target_status=0
+    wait "${pids[$t]}" || target_status=$?
+    cat "$logs/$t.log"
+    [ $target_status -eq 0 ] || { echo "cross $t: FAILED" >&2; status=1; }
+  done
+fi
 exit $status

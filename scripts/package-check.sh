@@ -15,8 +15,10 @@
 #    server closes cleanly from its own File > Exit.
 # Then the zip of zavcalc-cli for Windows: its files and their line ends, a static
 # stripped PE32+ program, and, under Wine in a fresh prefix, the known answers, the
-# read-me's examples and the decimal separator of the regional format.
+# read-me's examples, the decimal separator of the regional format, a help without
+# --compare, and Greek, Cyrillic and German file names.
 #   scripts/package-check.sh [PACKAGE.deb [ZIP]]   (default: those in build/package/)
+#   scripts/package-check.sh --windows [ZIP]       the zip's checks alone
 # Needs lintian, desktop-file-utils, appstream, appstream-compose, dpkg-dev, binutils,
 # binutils-mingw-w64-x86-64, wine64, python3, xvfb, xauth and xdotool (scripts/dev test
 # installs them).
@@ -62,6 +64,122 @@ if [ "${1:-}" = "--close-under-x" ]; then
   exit 1
 fi
 
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+tree=$scratch/tree
+
+# --- the Windows zip: its files, a static program, and the known answers under Wine
+#   check_windows_zip ZIP VERSION   (VERSION as the About box shows it)
+check_windows_zip() {
+  local zip=$1 release=$2 zip_start folder exe pe dlls foreign problems flag status
+  local version regional chosen pasted typed comma help
+  echo "== checking $zip"
+  zip_start=$(date +%s)
+  if [ ! -f "$zip" ]; then
+    fail "no $zip (the version of the Debian package's changelog)"
+  elif ! python3 scripts/package_check.py winzip "$zip" "$scratch/windows" LICENSE; then
+    failures=$((failures + 1))
+  else
+    folder=$scratch/windows/zavcalc-cli-$release
+    exe=$folder/zavcalc-cli.exe
+    # Static: nothing imported but Windows' own DLLs (no libstdc++, libgcc or
+    # winpthread DLL to ship beside it); stripped; and the address-space hardening
+    # every Windows program is expected to have.
+    pe=$(x86_64-w64-mingw32-objdump -p "$exe")
+    dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$pe")
+    # shell32 gives CommandLineToArgvW, how the tool reads its arguments as UTF-8.
+    foreign=$(grep -Eiv '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|ntdll|bcrypt|shell32)\.dll$' \
+              <<<"$dlls" || true)
+    problems=()
+    grep -q '^Magic.*(PE32+)' <<<"$pe" || problems+=("not a PE32+ program")
+    grep -q '^Subsystem.*(Windows CUI)' <<<"$pe" || problems+=("not a console program")
+    [ -z "$foreign" ] || problems+=("imports $(echo $foreign)")
+    for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+      grep -qw "$flag" <<<"$pe" || problems+=("no $flag")
+    done
+    [ -z "$(x86_64-w64-mingw32-nm "$exe" 2>/dev/null)" ] || problems+=("not stripped")
+    if [ ${#problems[@]} -eq 0 ]; then
+      ok "zavcalc-cli.exe: static PE32+ console program, stripped, imports only $(echo $dlls)"
+    else
+      fail "zavcalc-cli.exe: $(printf '%s; ' "${problems[@]}")"
+    fi
+
+    source "$root/scripts/wine.sh"
+    wine_prefix "$scratch/wine"
+    python3 scripts/package_check.py cli "$exe" testing/known_answers.tsv "$wine64" ||
+      failures=$((failures + 1))
+    python3 scripts/package_check.py readme "$folder/README.txt" "$exe" "$wine64" ||
+      failures=$((failures + 1))
+    windows() { (cd "$scratch" && env -i PATH=/usr/bin:/bin WINEPREFIX="$WINEPREFIX" \
+                   WINEDEBUG=-all "$@" 2>&1); }
+    version=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" --version || true)
+    [ "$version" = "zavcalc-cli $release" ] ||
+      fail "zavcalc-cli.exe --version says '$version', not 'zavcalc-cli $release'"
+    # The read-me says the separator comes from Windows' regional format: Wine takes it
+    # from the locale's name.
+    comma=(convert dm 33 56,32 S 151 10,62 E)
+    regional=$(windows LC_ALL=de_DE.UTF-8 "$wine64" "$exe" "${comma[@]}" || true)
+    chosen=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" --decimal-separator , "${comma[@]}" || true)
+    if [ "$regional" = "$chosen" ] && [[ "$regional" != *ERROR* ]]; then
+      ok "zavcalc-cli.exe reads and writes a German regional format's decimal comma"
+    else
+      fail "zavcalc-cli.exe with a German regional format prints '$regional', not '$chosen'"
+    fi
+    # A position as written, degree signs given on the command line: the arguments reach
+    # the tool in UTF-8, not the ANSI code page.
+    pasted=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" convert pos "51°28'40\"N 0°0'5.31\"W" || true)
+    typed=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" convert dms 51 28 40 N 0 0 5.31 W || true)
+    if [ "$pasted" = "$typed" ] && [[ "$pasted" != *ERROR* ]]; then
+      ok "zavcalc-cli.exe reads a position with degree signs from its command line"
+    else
+      fail "zavcalc-cli.exe convert pos with degree signs prints '$pasted', not '$typed'"
+    fi
+    # The read-me says --compare is not in this build.
+    status=0
+    windows LC_ALL=C.UTF-8 "$wine64" "$exe" --compare geodesic offset nm 90 1 N >/dev/null || status=$?
+    [ "$status" -eq 2 ] ||
+      fail "zavcalc-cli.exe --compare ends with status $status: the read-me says it is not in this build"
+    # Nor does its help offer it.
+    help=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" --help || true)
+    if [[ "$help" == *"--input-file F"* && "$help" != *--compare* ]]; then
+      ok "zavcalc-cli.exe --help does not offer --compare"
+    else
+      fail "zavcalc-cli.exe --help offers --compare, or prints no help"
+    fi
+    # File names and labels outside ASCII, in files, messages and on a console.
+    python3 scripts/package_check.py winnames "$exe" "$wine64" || failures=$((failures + 1))
+    wine_stop
+  fi
+  echo "(the zip's checks took $(( $(date +%s) - zip_start ))s)"
+}
+
+# Only the zip's checks, on its own: scripts/package-check.sh --windows [ZIP]
+# (default: the one in build/package/), the version taken from its name.
+if [ "${1:-}" = "--windows" ]; then
+  zip=${2:-}
+  if [ -z "$zip" ]; then
+    zips=(build/package/zavcalc-cli-*-windows-x86_64.zip)
+    if [ ${#zips[@]} -ne 1 ] || [ ! -f "${zips[0]}" ]; then
+      echo "package-check: expected one build/package/zavcalc-cli-*-windows-x86_64.zip; run scripts/dev package" >&2
+      exit 2
+    fi
+    zip=${zips[0]}
+  fi
+  release=${zip##*/zavcalc-cli-}
+  release=${release%-windows-x86_64.zip}
+  check_windows_zip "$zip" "$release"
+  if [ "$failures" -ne 0 ]; then
+    echo "== package check (Windows zip): $failures failed"
+    exit 1
+  fi
+  echo "== package check (Windows zip): all passed"
+  exit 0
+fi
+
 deb=${1:-}
 if [ -z "$deb" ]; then
   debs=(build/package/zavcalc_*.deb)
@@ -73,14 +191,6 @@ if [ -z "$deb" ]; then
 fi
 deb=$(realpath "$deb")
 echo "== checking $deb"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-tree=$scratch/tree
 
 # --- lintian
 lintian_out=$(lintian --display-info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
@@ -264,78 +374,8 @@ else
   fail "Zav_calc under X: $(cat "$scratch/x.log")"
 fi
 
-# --- the Windows zip: its files, a static program, and the known answers under Wine
 windows_version=$(echo "${changelog_version%-*}" | tr -d '~')
-zip=${2:-build/package/zavcalc-cli-$windows_version-windows-x86_64.zip}
-echo "== checking $zip"
-zip_start=$(date +%s)
-if [ ! -f "$zip" ]; then
-  fail "no $zip (the version of the Debian package's changelog)"
-elif ! python3 scripts/package_check.py winzip "$zip" "$scratch/windows" LICENSE; then
-  failures=$((failures + 1))
-else
-  folder=$scratch/windows/zavcalc-cli-$windows_version
-  exe=$folder/zavcalc-cli.exe
-  # Static: nothing imported but Windows' own DLLs (no libstdc++, libgcc or
-  # winpthread DLL to ship beside it); stripped; and the address-space hardening
-  # every Windows program is expected to have.
-  pe=$(x86_64-w64-mingw32-objdump -p "$exe")
-  dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$pe")
-  # shell32 gives CommandLineToArgvW, how the tool reads its arguments as UTF-8.
-  foreign=$(grep -Eiv '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|ntdll|bcrypt|shell32)\.dll$' \
-            <<<"$dlls" || true)
-  problems=()
-  grep -q '^Magic.*(PE32+)' <<<"$pe" || problems+=("not a PE32+ program")
-  grep -q '^Subsystem.*(Windows CUI)' <<<"$pe" || problems+=("not a console program")
-  [ -z "$foreign" ] || problems+=("imports $(echo $foreign)")
-  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
-    grep -qw "$flag" <<<"$pe" || problems+=("no $flag")
-  done
-  [ -z "$(x86_64-w64-mingw32-nm "$exe" 2>/dev/null)" ] || problems+=("not stripped")
-  if [ ${#problems[@]} -eq 0 ]; then
-    ok "zavcalc-cli.exe: static PE32+ console program, stripped, imports only $(echo $dlls)"
-  else
-    fail "zavcalc-cli.exe: $(printf '%s; ' "${problems[@]}")"
-  fi
-
-  source "$root/scripts/wine.sh"
-  wine_prefix "$scratch/wine"
-  python3 scripts/package_check.py cli "$exe" testing/known_answers.tsv "$wine64" ||
-    failures=$((failures + 1))
-  python3 scripts/package_check.py readme "$folder/README.txt" "$exe" "$wine64" ||
-    failures=$((failures + 1))
-  windows() { (cd "$scratch" && env -i PATH=/usr/bin:/bin WINEPREFIX="$WINEPREFIX" \
-                 WINEDEBUG=-all "$@" 2>&1); }
-  version=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" --version || true)
-  [ "$version" = "zavcalc-cli $windows_version" ] ||
-    fail "zavcalc-cli.exe --version says '$version', not 'zavcalc-cli $windows_version'"
-  # The read-me says the separator comes from Windows' regional format: Wine takes it
-  # from the locale's name.
-  comma=(convert dm 33 56,32 S 151 10,62 E)
-  regional=$(windows LC_ALL=de_DE.UTF-8 "$wine64" "$exe" "${comma[@]}" || true)
-  chosen=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" --decimal-separator , "${comma[@]}" || true)
-  if [ "$regional" = "$chosen" ] && [[ "$regional" != *ERROR* ]]; then
-    ok "zavcalc-cli.exe reads and writes a German regional format's decimal comma"
-  else
-    fail "zavcalc-cli.exe with a German regional format prints '$regional', not '$chosen'"
-  fi
-  # A position as written, degree signs given on the command line: the arguments reach
-  # the tool in UTF-8, not the ANSI code page.
-  pasted=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" convert pos "51°28'40\"N 0°0'5.31\"W" || true)
-  typed=$(windows LC_ALL=C.UTF-8 "$wine64" "$exe" convert dms 51 28 40 N 0 0 5.31 W || true)
-  if [ "$pasted" = "$typed" ] && [[ "$pasted" != *ERROR* ]]; then
-    ok "zavcalc-cli.exe reads a position with degree signs from its command line"
-  else
-    fail "zavcalc-cli.exe convert pos with degree signs prints '$pasted', not '$typed'"
-  fi
-  # The read-me says --compare is not in this build.
-  status=0
-  windows LC_ALL=C.UTF-8 "$wine64" "$exe" --compare geodesic offset nm 90 1 N >/dev/null || status=$?
-  [ "$status" -eq 2 ] ||
-    fail "zavcalc-cli.exe --compare ends with status $status: the read-me says it is not in this build"
-  wine_stop
-fi
-echo "(the zip's checks took $(( $(date +%s) - zip_start ))s)"
+check_windows_zip "${2:-build/package/zavcalc-cli-$windows_version-windows-x86_64.zip}" "$windows_version"
 
 if [ "$failures" -ne 0 ]; then
   echo "== package check: $failures failed"

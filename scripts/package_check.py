@@ -25,8 +25,19 @@
       Runs the examples of the Windows read-me as cmd would: a line "C:\...> type
       FILE" followed by lines gives FILE those lines, and a line "C:\...>
       zavcalc-cli ARGUMENTS" must print the lines after it, to the letter.
+
+  package_check.py winnames PROGRAM LAUNCHER...
+      File names and labels outside ASCII: Greek, Cyrillic and German. PROGRAM reads
+      a file so named with --input-file, as it reads the same lines from its
+      standard input; a missing one is named as typed in its message; redirected
+      output is the label's UTF-8 bytes; and on a console (Wine's, on a
+      pseudo-terminal) the label and the message show their own letters.
+      Under Wine the names are given with a UTF-8 locale (C.UTF-8): with the C
+      locale's ASCII, Wine itself clears the top bit of every byte of the command
+      line and cannot map such a name to the file system, before the program runs.
 """
 import os
+import pty
 import re
 import struct
 import subprocess
@@ -316,6 +327,75 @@ def check_readme(readme, program, launcher):
     return failures
 
 
+WINDOWS_NAMES = ("Ελλάδα.txt", "Россия.txt", "Größe.txt", "Zürich Αθήνα Москва.txt")
+
+
+def on_console(command, cwd):
+    """What `command` shows on a console, without its control sequences and blanks:
+    Wine draws its console on the pseudo-terminal with cursor moves and line wraps."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave,
+                               env=run_env(), cwd=cwd, close_fds=True)
+    os.close(slave)
+    shown = b""
+    while True:
+        try:
+            data = os.read(master, 65536)
+        except OSError:  # the other side closed
+            break
+        if not data:
+            break
+        shown += data
+    os.close(master)
+    process.wait(timeout=60)
+    text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", shown.decode("utf-8", errors="replace"))
+    return re.sub(r"\s", "", text)
+
+
+def check_windows_names(program, launcher):
+    failures = 0
+    lines = "convert dms 51 28 40 N 0 0 5.31 W #{0}\noffset nm 90 1 #{0}\n"
+    with tempfile.TemporaryDirectory() as folder:
+        def run(*arguments, text=b""):
+            return subprocess.run([*launcher, program, *arguments], capture_output=True,
+                                  input=text, timeout=60, env=run_env(), cwd=folder)
+
+        for name in WINDOWS_NAMES:
+            label = name.removesuffix(".txt")
+            text = lines.format(label).encode()
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(text)
+            piped = run(text=text)
+            from_file = run("--input-file", name)
+            if (from_file.returncode, from_file.stdout) != (0, piped.stdout) or \
+                    piped.stdout.count(f"#{label}\n".encode()) != 2:
+                print(f"FAIL: --input-file '{name}': status {from_file.returncode}, "
+                      f"{from_file.stdout!r} {from_file.stderr!r}; from standard input "
+                      f"{piped.stdout!r}")
+                failures += 1
+            missing = "missing " + name
+            refused = run("--input-file", missing)
+            wanted = f"zavcalc-cli: cannot open {missing}: "
+            if refused.returncode != 2 or not refused.stderr.decode(errors="replace").startswith(wanted):
+                print(f"FAIL: --input-file '{missing}': status {refused.returncode}, "
+                      f"{refused.stderr!r}, not {wanted!r}...")
+                failures += 1
+            shown = on_console([*launcher, program, "--input-file", name], folder)
+            if shown.count("#" + re.sub(r"\s", "", label)) != 2:
+                print(f"FAIL: on a console, --input-file '{name}' shows {shown!r}, "
+                      f"not the label #{label}")
+                failures += 1
+            shown = on_console([*launcher, program, "--input-file", missing], folder)
+            if re.sub(r"\s", "", wanted) not in shown:
+                print(f"FAIL: on a console, the message for '{missing}' is {shown!r}, "
+                      f"not {wanted!r}")
+                failures += 1
+    if not failures:
+        print(f"ok: {os.path.basename(program)} reads the files {', '.join(WINDOWS_NAMES)}, "
+              "names them in its messages, and shows their letters on a console")
+    return failures
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "icons":
         return 1 if check_icons(argv[2], argv[3]) else 0
@@ -325,6 +405,8 @@ def main(argv):
         return 1 if check_winzip(argv[2], argv[3], argv[4]) else 0
     if len(argv) >= 5 and argv[1] == "readme":
         return 1 if check_readme(argv[2], argv[3], argv[4:]) else 0
+    if len(argv) >= 4 and argv[1] == "winnames":
+        return 1 if check_windows_names(argv[2], argv[3:]) else 0
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -180,18 +180,44 @@
   }
 
   // A dialog remembers where the focus was when it opened (the first of a run of error
-  // boxes shown one after another), and gives it back when it closes.
+  // boxes shown one after another), and gives it back as it closes. The focus goes back
+  // in the same step as the closing: the dialog's 'close' event comes later, as a task
+  // of its own, and a user (or a script) may have moved the focus by then, which must
+  // not be undone.
   function openDialog(box, first, chained = false) {
     if (!chained) box.returnFocus = document.activeElement;
     box.showModal();
     first.focus();
   }
 
+  function closeDialog(box) {
+    if (!box.open) return;
+    box.close();
+    if (box.id === 'ErrorBox' && waitingErrors.length) {
+      presentError(waitingErrors.shift(), true);
+      return;
+    }
+    const target = box.returnFocus;
+    box.returnFocus = null;
+    if (target && target !== document.body && document.contains(target)) target.focus();
+  }
+
   function wireDialog(box, okButton) {
-    okButton.addEventListener('click', () => box.close());
-    box.querySelector('.closebox').addEventListener('click', () => box.close());
+    okButton.addEventListener('click', () => closeDialog(box));
+    box.querySelector('.closebox').addEventListener('click', () => closeDialog(box));
+    // Esc closes through the same path; the browser's own close request is not used.
+    box.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      closeDialog(box);
+    });
+    box.addEventListener('cancel', (event) => {
+      event.preventDefault();
+      closeDialog(box);
+    });
+    // A close the page did not make itself (the browser's): give the focus back only
+    // while it is nowhere, never taking it from where it has gone since.
     box.addEventListener('close', () => {
-      // The event comes after the closing: the box may be open again by then.
       if (box.open) return;
       if (box.id === 'ErrorBox' && waitingErrors.length) {
         presentError(waitingErrors.shift(), true);
@@ -199,7 +225,9 @@
       }
       const target = box.returnFocus;
       box.returnFocus = null;
-      if (target && target !== document.body && document.contains(target)) target.focus();
+      const active = document.activeElement;
+      if (!target || (active && active !== document.body && !box.contains(active))) return;
+      if (document.contains(target)) target.focus();
     });
   }
 

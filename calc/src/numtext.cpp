@@ -18,12 +18,7 @@ namespace {
 
 [[noreturn]] void throwNotANumber(std::string_view text)
 {
-    std::string message;
-    message.reserve(text.size() + 40);
-    message += '\'';
-    message += text;
-    message += "' is not a valid floating point value";
-    throw EConvertError(std::move(message));
+    throw EConvertError(detail::NotANumberMessage(text));
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -45,6 +40,8 @@ constexpr std::array<Extended, kMaxExactPow10 + 1> makePow10()
 constexpr auto kPow10 = makePow10();
 
 using detail::BigUint;
+using detail::NumberSpans;
+using detail::scanNumber;
 using detail::u128;
 
 // Every midpoint between two adjacent extended values has fewer significant decimal
@@ -111,19 +108,20 @@ bool exactDecimalToExtended(std::string_view digits, long long scale, bool negat
     return true;
 }
 
-// A number's text as the grammar splits it, before any arithmetic.
-struct NumberSpans {
-    bool negative = false;
-    std::string_view integer;   // the digits before the separator (maybe none)
-    std::string_view fraction;  // the digits after it (maybe none)
-    long long exponent = 0;     // as written
-};
+}  // namespace
 
-// The exponent saturates far beyond anything that can matter (no text is long enough
-// to bring such a value back into the extended range).
-constexpr long long kExponentLimit = 1000000000000000LL;
+namespace detail {
 
-// Splits `text` by ParseNumber's grammar (numtext.h); false if it is not a number.
+std::string NotANumberMessage(std::string_view text)
+{
+    std::string message;
+    message.reserve(text.size() + 40);
+    message += '\'';
+    message += text;
+    message += "' is not a valid floating point value";
+    return message;
+}
+
 bool scanNumber(std::string_view text, std::string_view sep, NumberSpans& out)
 {
     const std::size_t n = text.size();
@@ -169,6 +167,10 @@ bool scanNumber(std::string_view text, std::string_view sep, NumberSpans& out)
     blanks();
     return i == n;
 }
+
+}  // namespace detail
+
+namespace {
 
 // Where the digits a path keeps leave the number: it is (those digits as an integer)
 // * 10^scale, exactly when no nonzero digit was left out, just above it otherwise.

@@ -54,6 +54,29 @@ Extended ParseNumber(std::string_view text, const NumberFormat& format = {});
 //     produce them: they raise an error first).
 std::string FormatFixed4(Extended value, const NumberFormat& format = {});
 
+namespace detail {
+
+// A number's text as ParseNumber's grammar splits it, before any arithmetic.
+struct NumberSpans {
+    bool negative = false;
+    std::string_view integer;   // the digits before the separator (maybe none)
+    std::string_view fraction;  // the digits after it (maybe none)
+    long long exponent = 0;     // as written, saturated beyond +-kExponentLimit
+};
+
+// The exponent saturates far beyond anything that can matter (no text is long enough
+// to bring such a value back into the extended range, or into any field's range).
+constexpr long long kExponentLimit = 1000000000000000LL;
+
+// Splits `text` by ParseNumber's grammar; false if it is not a number. Every field
+// that reads a number decides with this which texts are numbers.
+bool scanNumber(std::string_view text, std::string_view sep, NumberSpans& out);
+
+// "'<text>' is not a valid floating point value", with the whole text.
+std::string NotANumberMessage(std::string_view text);
+
+}  // namespace detail
+
 // IntToStr: decimal digits with a leading "-" when negative.
 std::string IntToStr(std::int32_t value);
 

@@ -3,6 +3,7 @@
 //
 // The program is started through the shell (std::system) with its input and output
 // in files, so that any bytes can go in and come out.
+#include "compare.h"
 #include "zavcalc/errors.h"
 #include "generated_cases.h"
 #include "known_answers.h"
@@ -322,8 +323,17 @@ TEST(Program, HelpAndVersion)
         ++options;
     }
     EXPECT_GE(options, 10);
-    for (const char* option : {"--delimiter", "--header", "--compare", "--line-buffered"})
+    for (const char* option : {"--delimiter", "--header", "--line-buffered"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // --compare, its option and its example, exactly in the builds that have it.
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = help.out.find(text); at != std::string::npos; at = help.out.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("--compare"), cli::CompareAvailable() ? 2 : 0);
+    EXPECT_EQ(count("\n  --compare geodesic|rhumb "), cli::CompareAvailable() ? 1 : 0);
 }
 
 // The examples of the manual page and of the README, run: "$ cat FILE" and the lines

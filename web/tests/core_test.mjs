@@ -161,7 +161,6 @@ for (const [file, separator] of [['cases-dot.txt', '.'], ['cases-comma.txt', ','
 {
   const runs = [
     [['--version'], ''],
-    [['--help'], ''],
     [['--csv'], 'convert,dms,51,28,40,N,0,0,5.31,W\noffset,nm,90,1\n"convert","dm","1,5",x,N,0,0,E\n'],
     [['--fail-fast'], 'convert dm 1 2 N 3 4 E\nconvert dm x 2 N 3 4 E\nconvert dm 1 2 N 3 4 E\n'],
     [['--decimal-separator', ''], ''],
@@ -184,8 +183,27 @@ for (const [file, separator] of [['cases-dot.txt', '.'], ['cases-comma.txt', ','
   }
   console.log(`${runs.length} option and exit-status runs of zavcalc-cli.js as the native tool`);
 
-  // The one option the Node build cannot offer: --compare needs GeographicLib. It is
-  // refused as a usage error, before any line is read, and says why.
+  // The one option the Node build cannot offer: --compare needs GeographicLib. Its
+  // help is the native tool's without --compare's option and example...
+  const nativeHelp = runTool(native, ['--help'], '');
+  const nodeHelp = runTool(onNode, ['--help'], '');
+  const helpLines = nativeHelp.stdout.split('\n');
+  const withoutCompare = helpLines.filter((line, i) => {
+    if (line.includes('--compare')) return false;
+    // An option's description goes on under it, indented to its column.
+    let at = i;
+    while (at > 0 && /^ {28}\S/.test(helpLines[at])) --at;
+    return at === i || !helpLines[at].startsWith('  --compare ');
+  });
+  if (!nativeHelp.stdout.includes('\n  --compare geodesic|rhumb ')) {
+    fail('the native tool\'s --help has no --compare: build it with GeographicLib');
+  }
+  if (nodeHelp.status !== 0 || nodeHelp.stderr !== '' || nodeHelp.stdout !== withoutCompare.join('\n')) {
+    const got = nodeHelp.stdout.split('\n');
+    const at = Math.max(0, withoutCompare.findIndex((line, i) => line !== got[i]));
+    fail(`zavcalc-cli.js --help: status ${nodeHelp.status}, stderr ${JSON.stringify(nodeHelp.stderr)}, not the native help without --compare; line ${at + 1}\n  want ${JSON.stringify(withoutCompare[at])}\n  got  ${JSON.stringify(got[at])}`);
+  }
+  // ...and it is refused as a usage error, before any line is read, saying why.
   const compare = runTool(onNode, ['--compare', 'geodesic'], 'offset nm 90 1\n');
   if (compare.status !== 2 || compare.stdout !== '' || !compare.stderr.includes('has no --compare')) {
     fail(`zavcalc-cli.js --compare: status ${compare.status}, stdout ${JSON.stringify(compare.stdout)}, stderr ${JSON.stringify(compare.stderr)}`);

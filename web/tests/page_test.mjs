@@ -302,6 +302,21 @@ async function checkErrorBoxKeys(page) {
   check(box !== null && box.caption === 'Zav_calc' && box.text !== '', 'Enter on the lower Calculate with no unit shows an error');
   await page.click('#ErrorOK');
   equal(await focused(page), 'offcalc_btn', 'the focus returns after OK');
+  // A user who moves on at once after closing the box (a click in a field right after
+  // OK or Esc) keeps the focus where they put it: nothing gives it back later.
+  for (const close of ['ok', 'escape']) {
+    await page.focus('#offcalc_btn');
+    await page.keyboard.press('Enter');
+    check((await errorBox(page)) !== null, `the error box is open again (${close})`);
+    if (close === 'escape') await page.keyboard.press('Escape');
+    const after = await page.evaluate(async (how) => {
+      if (how === 'ok') document.getElementById('ErrorOK').click();
+      document.getElementById('off_brg').focus();
+      await new Promise((resolve) => { setTimeout(resolve, 200); });
+      return document.activeElement && document.activeElement.id;
+    }, close);
+    equal(after, 'off_brg', `the focus stays where it was moved after the error box closed (${close})`);
+  }
 }
 
 async function checkAbout(page) {
