@@ -17,9 +17,6 @@ namespace {
 using Text = std::u32string;
 using TextView = std::u32string_view;
 
-// A position or an offset is short; a longer text is something else, and is not
-// searched through.
-constexpr std::size_t kLongestText = 120;
 
 constexpr char32_t kDegree = U'\u00B0';
 
@@ -488,7 +485,7 @@ bool MayBeThousands(TextView number, char32_t decimal)
 
 std::optional<PastedPosition> ReadPastedPosition(std::string_view pasted, std::string_view decimalSeparator)
 {
-    const std::optional<Text> decoded = Decode(pasted, kLongestText);
+    const std::optional<Text> decoded = Decode(pasted, kLongestPastedText);
     if (!decoded)
         return std::nullopt;
     Text text = Canonical(*decoded);
@@ -526,7 +523,7 @@ std::optional<PastedPosition> ReadPastedPosition(std::string_view pasted, std::s
 
 std::optional<PastedOffset> ReadPastedOffset(std::string_view pasted, std::string_view decimalSeparator)
 {
-    const std::optional<Text> decoded = Decode(pasted, kLongestText);
+    const std::optional<Text> decoded = Decode(pasted, kLongestPastedText);
     if (!decoded)
         return std::nullopt;
     const Text text = Canonical(*decoded);

@@ -93,9 +93,14 @@
 
 #include "zavcalc/position.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// A position or an offset is short: a text of more code points than this is something
+// else, and is not searched through.
+inline constexpr std::size_t kLongestPastedText = 120;
 
 struct PastedPosition {
     calc::DegreesStyle style = calc::DegreesStyle::ddmmmm;

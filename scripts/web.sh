@@ -3,15 +3,18 @@
 #   scripts/web.sh build   build/web/ (the page: static files only) and
 #                          build/node/zavcalc-cli.js (the tool for Node)
 #   scripts/web.sh serve   build, then serve build/web/ at http://127.0.0.1:8080/
-#   scripts/web.sh test    build, then the Node and Chromium tests (needs the native
-#                          tool in build/test, which scripts/dev test builds first)
+#   scripts/web.sh test    build, then the Node tests, the page in Chromium, Firefox
+#                          and WebKit, and the one-file page (needs the native tool in build/test, which
+#                          scripts/dev test builds first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 source "$root/scripts/packages.sh"
 
 web_packages=(cmake make emscripten nodejs python3 fonttools python3-brotli fonts-liberation2)
-test_packages=("${web_packages[@]}" chromium python3-numpy)
+# The page's browsers: Chromium, Firefox ESR, and WebKit's MiniBrowser with its WebDriver
+# on a virtual X display.
+test_packages=("${web_packages[@]}" chromium firefox-esr webkit2gtk-driver xvfb xauth python3-numpy)
 
 # Emscripten's JavaScript optimiser needs Debian's Node modules (acorn).
 export NODE_PATH=/usr/share/nodejs

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QScreen>
+#include <QToolTip>
 
 #include <algorithm>
 #include <initializer_list>
@@ -32,6 +33,8 @@ TForm1* Form1 = nullptr;
 // Windows' classic COLOR_INACTIVECAPTIONTEXT.
 const QColor TForm1::GreyedColour = QColor(212, 208, 200);
 const QColor TForm1::OpenColour = QColor(Qt::white);
+const QString TForm1::PositionOnlyNote =
+    QStringLiteral("Copied the position only: the offset's results are from an earlier position.");
 
 namespace {
 
@@ -496,10 +499,16 @@ void TForm1::CopyAllResults()
         lines += line(ConversionResultFields());
     // The two letter fields keep their text across a reset: the offset is judged by the
     // simulator coordinates.
-    if (shown({ui.zav_off_lat, ui.zav_off_long}))
+    const bool offset = shown({ui.zav_off_lat, ui.zav_off_long});
+    if (offset && offsetOfShownReference_)
         lines += line(OffsetResultFields());
-    if (!lines.isEmpty())
-        QGuiApplication::clipboard()->setText(lines);
+    if (lines.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(lines);
+    if (offset && !offsetOfShownReference_) {
+        QWidget* near = QApplication::focusWidget() ? QApplication::focusWidget() : ui.zavlat1;
+        QToolTip::showText(near->mapToGlobal(QPoint(0, near->height())), PositionOnlyNote, near, {}, 4000);
+    }
 }
 
 void TForm1::OpenSecondsFields()
@@ -589,6 +598,7 @@ void TForm1::CalcllbtnClick()
         calc::ConvertPosition(entry, calc::sharedReference(), SystemNumberFormat());
     ShowResult(ui.zavlat1, result.latitude);
     ShowResult(ui.zavlon1, result.longitude);
+    offsetOfShownReference_ = false;
 }
 
 void TForm1::offcalc_btnClick()
@@ -616,6 +626,7 @@ void TForm1::offcalc_btnClick()
     ShowResult(ui.GoutLons, result.lonSeconds);
     ShowResult(ui.GoutLatns, result.latLetter);
     ShowResult(ui.GoutLonew, result.lonLetter);
+    offsetOfShownReference_ = true;
 }
 
 void TForm1::About1Click()

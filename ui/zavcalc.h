@@ -47,7 +47,13 @@ public:
     // conversion's (latitude, longitude), then the offset's (latitude, longitude, then
     // degrees, minutes, seconds and letter of each), each line only when its results are
     // shown. With nothing shown the clipboard is left as it is. Ctrl+Shift+C.
+    // The offset's results are copied only while they belong to the reference shown: after
+    // a new conversion they stay in view, but the position is copied alone, and a brief
+    // note (a tool tip, which screen readers also read) says so.
     void CopyAllResults();
+
+    // The note shown when Copy all results leaves out an earlier position's offset.
+    static const QString PositionOnlyNote;
 
 protected:
     // Enter presses a focused button, and the arrow keys choose in an option group that
@@ -88,6 +94,8 @@ private:
 
     Ui::TForm1 ui;
     QAction* copyAllResults_ = nullptr;
+    // Whether the offset's results shown were calculated from the reference shown.
+    bool offsetOfShownReference_ = false;
     ErrorPresenter presentError_;
     // The About box of a window built without the application's global one.
     std::unique_ptr<TAboutBox> ownAboutBox_;

@@ -1,8 +1,8 @@
 // The page's way into calc: the two calculations (and the rules the page shares with
 // the window) for JavaScript, through embind. Texts cross as UTF-8 strings. A
-// calculation answers {texts: [...]} or {error: "<the error box's text>"}, so the page
-// shows exactly what the window would. The reference position is calc's shared one:
-// one per page, as one per window.
+// calculation answers {result} (calc's own result, by its names) or {error: "<the error
+// box's text>"}, so the page shows exactly what the window would. The reference position
+// is calc's shared one: one per page, as one per window.
 #include "zavcalc/errors.h"
 #include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
@@ -13,7 +13,6 @@
 #include <emscripten/val.h>
 
 #include <exception>
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -21,13 +20,12 @@ using emscripten::val;
 
 namespace {
 
-val Texts(std::initializer_list<const std::string*> texts)
+// A calculation's answer: {result} or {error: "<the error box's text>"}.
+template <typename Result>
+val Success(const Result& result)
 {
-    val list = val::array();
-    for (const std::string* text : texts)
-        list.call<void>("push", *text);
     val answer = val::object();
-    answer.set("texts", list);
+    answer.set("result", val(result));
     return answer;
 }
 
@@ -51,44 +49,17 @@ val Answer(Calculation calculation)
     }
 }
 
-val ConvertPosition(bool seconds, std::string latDegrees, std::string latMinutes, std::string latSeconds,
-                    std::string latHemisphere, std::string lonDegrees, std::string lonMinutes,
-                    std::string lonSeconds, std::string lonHemisphere, std::string separator)
+val ConvertPosition(calc::PositionEntry entry, std::string separator)
 {
     return Answer([&] {
-        calc::PositionEntry entry;
-        entry.style = seconds ? calc::DegreesStyle::ddmmss : calc::DegreesStyle::ddmmmm;
-        entry.latDegrees = std::move(latDegrees);
-        entry.latMinutes = std::move(latMinutes);
-        entry.latSeconds = std::move(latSeconds);
-        entry.latHemisphere = std::move(latHemisphere);
-        entry.lonDegrees = std::move(lonDegrees);
-        entry.lonMinutes = std::move(lonMinutes);
-        entry.lonSeconds = std::move(lonSeconds);
-        entry.lonHemisphere = std::move(lonHemisphere);
-        const calc::PositionResult r =
-            calc::ConvertPosition(entry, calc::sharedReference(), calc::NumberFormat{std::move(separator)});
-        return Texts({&r.latitude, &r.longitude});
+        return Success(calc::ConvertPosition(entry, calc::sharedReference(), calc::NumberFormat{std::move(separator)}));
     });
 }
 
-// unit: 0 none selected, 1 feet, 2 metres, 3 nautical miles.
-val OffsetPosition(int unit, std::string bearing, std::string distance, std::string latHemisphere,
-                   std::string separator)
+val OffsetPosition(calc::OffsetEntry entry, std::string separator)
 {
     return Answer([&] {
-        calc::OffsetEntry entry;
-        entry.bearing = std::move(bearing);
-        entry.distance = std::move(distance);
-        entry.unit = unit == 1   ? calc::DistanceStyle::feet
-                     : unit == 2 ? calc::DistanceStyle::metres
-                     : unit == 3 ? calc::DistanceStyle::nauticalMiles
-                                 : calc::DistanceStyle::none;
-        entry.latHemisphere = std::move(latHemisphere);
-        const calc::OffsetResult r =
-            calc::OffsetPosition(entry, calc::sharedReference(), calc::NumberFormat{std::move(separator)});
-        return Texts({&r.latitude, &r.longitude, &r.latDegrees, &r.latMinutes, &r.latSeconds,
-                      &r.lonDegrees, &r.lonMinutes, &r.lonSeconds, &r.latLetter, &r.lonLetter});
+        return Success(calc::OffsetPosition(entry, calc::sharedReference(), calc::NumberFormat{std::move(separator)}));
     });
 }
 
@@ -119,7 +90,7 @@ val ReadPosition(std::string text, std::string separator)
     return fields;
 }
 
-// A bearing and distance read out of pasted text, or null. unit as OffsetPosition's.
+// A bearing and distance read out of pasted text, or null.
 val ReadOffset(std::string text, std::string separator)
 {
     const std::optional<PastedOffset> o = ReadPastedOffset(text, separator);
@@ -128,10 +99,7 @@ val ReadOffset(std::string text, std::string separator)
     val fields = val::object();
     fields.set("bearing", o->bearing);
     fields.set("distance", o->distance);
-    fields.set("unit", o->unit == calc::DistanceStyle::feet     ? 1
-                       : o->unit == calc::DistanceStyle::metres ? 2
-                       : o->unit == calc::DistanceStyle::nauticalMiles ? 3
-                                                                      : 0);
+    fields.set("unit", o->unit);
     return fields;
 }
 
@@ -145,10 +113,52 @@ void ResetReference()
 
 EMSCRIPTEN_BINDINGS(zavcalc)
 {
+    // The entries and results cross as objects with calc's own names, and the styles as
+    // calc's enums: the page names each text it reads or shows once.
+    emscripten::enum_<calc::DegreesStyle>("DegreesStyle")
+        .value("ddmmss", calc::DegreesStyle::ddmmss)
+        .value("ddmmmm", calc::DegreesStyle::ddmmmm);
+    emscripten::enum_<calc::DistanceStyle>("DistanceStyle")
+        .value("none", calc::DistanceStyle::none)
+        .value("feet", calc::DistanceStyle::feet)
+        .value("metres", calc::DistanceStyle::metres)
+        .value("nauticalMiles", calc::DistanceStyle::nauticalMiles);
+    emscripten::value_object<calc::PositionEntry>("PositionEntry")
+        .field("style", &calc::PositionEntry::style)
+        .field("latDegrees", &calc::PositionEntry::latDegrees)
+        .field("latMinutes", &calc::PositionEntry::latMinutes)
+        .field("latSeconds", &calc::PositionEntry::latSeconds)
+        .field("latHemisphere", &calc::PositionEntry::latHemisphere)
+        .field("lonDegrees", &calc::PositionEntry::lonDegrees)
+        .field("lonMinutes", &calc::PositionEntry::lonMinutes)
+        .field("lonSeconds", &calc::PositionEntry::lonSeconds)
+        .field("lonHemisphere", &calc::PositionEntry::lonHemisphere);
+    emscripten::value_object<calc::PositionResult>("PositionResult")
+        .field("latitude", &calc::PositionResult::latitude)
+        .field("longitude", &calc::PositionResult::longitude);
+    emscripten::value_object<calc::OffsetEntry>("OffsetEntry")
+        .field("bearing", &calc::OffsetEntry::bearing)
+        .field("distance", &calc::OffsetEntry::distance)
+        .field("unit", &calc::OffsetEntry::unit)
+        .field("latHemisphere", &calc::OffsetEntry::latHemisphere);
+    emscripten::value_object<calc::OffsetResult>("OffsetResult")
+        .field("latitude", &calc::OffsetResult::latitude)
+        .field("longitude", &calc::OffsetResult::longitude)
+        .field("latDegrees", &calc::OffsetResult::latDegrees)
+        .field("latMinutes", &calc::OffsetResult::latMinutes)
+        .field("latSeconds", &calc::OffsetResult::latSeconds)
+        .field("latLetter", &calc::OffsetResult::latLetter)
+        .field("lonDegrees", &calc::OffsetResult::lonDegrees)
+        .field("lonMinutes", &calc::OffsetResult::lonMinutes)
+        .field("lonSeconds", &calc::OffsetResult::lonSeconds)
+        .field("lonLetter", &calc::OffsetResult::lonLetter);
+
     emscripten::function("convertPosition", &ConvertPosition);
     emscripten::function("offsetPosition", &OffsetPosition);
     emscripten::function("resetReference", &ResetReference);
     emscripten::function("decimalSeparatorFor", &DecimalSeparatorFor);
     emscripten::function("readPastedPosition", &ReadPosition);
     emscripten::function("readPastedOffset", &ReadOffset);
+    // The page refuses a longer paste itself, before it crosses into the module's memory.
+    emscripten::constant("longestPastedText", static_cast<int>(kLongestPastedText));
 }

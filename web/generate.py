@@ -13,6 +13,7 @@ Python standard library only; the font subset is made by fontTools' pyftsubset w
 TTF is given (Debian: fonttools, python3-brotli).
 """
 import argparse
+import base64
 import hashlib
 import html
 import json
@@ -130,11 +131,21 @@ def attrs(**values):
     return (" " + " ".join(out)) if out else ""
 
 
-def label_html(w, prefix=""):
+def spoken_name(visible, name):
+    """The window's accessible name, led by the visible caption where the name does not
+    hold it already: a speech user says what they see (WCAG 2.5.3)."""
+    if not name or not visible:
+        return name
+    plain = " ".join(visible.split())
+    return name if plain.lower() in name.lower() else f"{plain}, {name}"
+
+
+def label_html(w, prefix="", controls=()):
     text = w.string("text", "")
     buddy = w.string("buddy")
     wid = prefix + w.name
-    buddy = prefix + buddy if buddy else buddy
+    # Only a control takes a <label for>; a label buddied to another label is text.
+    buddy = prefix + buddy if buddy in controls else None
     fmt = w.enum("textFormat")
     # The two labels the window gives a larger font in its constructor (the title and
     # "Offsets"); the .ui file leaves every font to the window.
@@ -159,9 +170,9 @@ def label_html(w, prefix=""):
     return f'<span id="{wid}" class="{cls}" style="{style}">{esc(text)}</span>'
 
 
-def edit_html(w, in_tab_order):
+def edit_html(w, in_tab_order, caption=None):
     return (f'<input type="text" id="{w.name}" class="edit"'
-            f'{attrs(aria_label=w.string("accessibleName"), tabindex=None if in_tab_order else "-1")}'
+            f'{attrs(aria_label=spoken_name(caption, w.string("accessibleName")), tabindex=None if in_tab_order else "-1")}'
             f' value="{esc(w.string("text", ""))}" autocomplete="off" spellcheck="false"'
             f' style="{box(w)}">')
 
@@ -184,7 +195,7 @@ def combo_html(w):
 
 def button_html(w, extra="", prefix=""):
     plain, marked, _ = mnemonic(w.string("text", ""))
-    name = w.string("accessibleName")
+    name = spoken_name(plain, w.string("accessibleName"))
     return (f'<button type="button" id="{prefix}{w.name}" class="push"'
             f'{attrs(aria_label=name if name and name != plain else None)}{extra}'
             f' style="{box(w)}">{marked}</button>')
@@ -197,7 +208,7 @@ def group_html(g):
         options.append(
             f'<label class="option" style="{box(o)}">'
             f'<input type="radio" id="{o.name}" name="{g.name}"'
-            f'{attrs(aria_label=o.string("accessibleName"))}>'
+            f'{attrs(aria_label=spoken_name(o.string("text", ""), o.string("accessibleName")))}>'
             f'<span>{esc(o.string("text", ""))}</span></label>')
     return (f'<div id="{g.name}" class="group" role="radiogroup"'
             f' aria-labelledby="{g.name}-title" style="{box(g)}">'
@@ -207,7 +218,9 @@ def group_html(g):
 
 def menus_html(bar, actions, by_name):
     out = [f'<div id="{bar.name}" class="menubar" role="menubar" aria-label="Menu">']
-    for menu_name in bar.actions:
+    # The bar is one tab stop, the first of the page (it comes first in reading order):
+    # its first title takes the Tab key, and the arrow keys move along the bar.
+    for at, menu_name in enumerate(bar.actions):
         menu = by_name[menu_name]
         _, marked, key = mnemonic(menu.string("title", ""))
         items = []
@@ -217,7 +230,7 @@ def menus_html(bar, actions, by_name):
                          f' tabindex="-1"{attrs(data_key=a_key)}>{a_marked}</button>')
         out.append(
             f'<div class="menu-holder"><button type="button" role="menuitem" id="{menu.name}"'
-            f' class="menutitle" tabindex="-1" aria-haspopup="menu" aria-expanded="false"'
+            f' class="menutitle" tabindex="{0 if at == 0 else -1}" aria-haspopup="menu" aria-expanded="false"'
             f' aria-controls="{menu.name}-menu"{attrs(aria_keyshortcuts=f"Alt+{key}" if key else None)}>{marked}</button>'
             f'<div id="{menu.name}-menu" class="menu" role="menu" aria-labelledby="{menu.name}" hidden>'
             + "".join(items) + "</div></div>")
@@ -241,7 +254,11 @@ def main_window(path):
     # Labels first (they take no focus), then every control in the designed tab order:
     # the document's order is the Tab key's, with no positive tabindex. A group's
     # options take the place of its first option.
-    fixed = [label_html(w) for w in central.children if w.cls == "QLabel"]
+    labels = [w for w in central.children if w.cls == "QLabel"]
+    controls = {w.name for w in top.walk() if w.cls not in ("QLabel", "QWidget", "QGroupBox", "QFrame")}
+    fixed = [label_html(w, controls=controls) for w in labels]
+    # A field's visible caption: the text of the label whose buddy it is.
+    captions = {w.string("buddy"): w.string("text", "") for w in labels if w.string("buddy")}
     placed = []
     for w in central.children:
         if w.cls == "QLabel":
@@ -251,7 +268,7 @@ def main_window(path):
             placed.append((key, group_html(w)))
         elif w.cls == "QLineEdit":
             stop = w.enum("focusPolicy") not in ("Qt::ClickFocus", "Qt::NoFocus")
-            placed.append((order.get(w.name, len(order)), edit_html(w, stop)))
+            placed.append((order.get(w.name, len(order)), edit_html(w, stop, captions.get(w.name))))
         elif w.cls == "QComboBox":
             placed.append((order[w.name], combo_html(w)))
         elif w.cls == "QPushButton":
@@ -294,11 +311,12 @@ def about_box(path):
             return (f'<div id="{ABOUT_PREFIX}{widget.name}" class="panel" style="{box(widget)}">'
                     + "".join(render(c) for c in widget.children) + "</div>")
         if widget.cls == "QLabel":
-            return label_html(widget, ABOUT_PREFIX)
+            return label_html(widget, ABOUT_PREFIX, controls)
         if widget.cls == "QPushButton":
             return button_html(widget, ' data-default="true"' if widget.flag("default") else "", ABOUT_PREFIX)
         sys.exit(f"{path}: no page control for {widget.cls} {widget.name}")
 
+    controls = {w.name for w in top.walk() if w.cls == "QPushButton"}
     # The box's one tab stop is OK, its only control; the mail link takes the focus
     # as a link does.
     content = "".join(render(c) for c in top.children)
@@ -370,18 +388,20 @@ PAGE = """<!DOCTYPE html>
 <meta name="description" content="Zav! offset calculator: geographic positions to simulator coordinates and offset positions.">
 <meta name="theme-color" content="#efefef">
 <title>{title}</title>
-<link rel="manifest" href="manifest.webmanifest">
-<link rel="license" href="LICENSES.txt">
-<link rel="icon" type="image/png" sizes="192x192" href="icon-192.png">
-<link rel="apple-touch-icon" href="icon-192.png">
-<link rel="preload" href="liberation-sans.woff2" as="font" type="font/woff2" crossorigin>
-<link rel="stylesheet" href="zavcalc.css">
-<script src="zavcalc-core.js" defer></script>
-<script src="zavcalc-page.js" defer></script>
+<link rel="manifest" href="{manifest}">
+<link rel="license" href="{licences}">
+<link rel="icon" type="image/png" sizes="192x192" href="{icon}">
+<link rel="apple-touch-icon" href="{icon}">
+<link rel="preload" href="{font}" as="font" type="font/woff2" crossorigin>
+<link rel="stylesheet" href="{css}" integrity="{css_integrity}">
+<script src="{core}" integrity="{core_integrity}" defer></script>
+<script src="{script}" integrity="{script_integrity}" defer></script>
+<script id="zavcalc-build" type="application/json">{build}</script>
 </head>
 <body>
 <!-- generated by web/generate.py from ui/zavcalc.ui and ui/Zavcalc_about.ui -->
 <div id="stage">{window}</div>
+<div id="Announcer" role="status" style="position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap"></div>
 {about}
 {error}
 </body>
@@ -390,6 +410,48 @@ PAGE = """<!DOCTYPE html>
 
 STATIC_FILES = ["zavcalc.css", "zavcalc-page.js", "LICENSES.txt"]
 MODULE_FILES = ["zavcalc-core.js", "zavcalc-core.wasm"]
+FONT_FILE = "liberation-sans.woff2"
+
+
+def names_the_script_needs():
+    """The ids the page's script asks for by name: each $('...'), and each quoted name in
+    its tables of fields and options (the constants in capitals that are lists or maps)."""
+    script = without_comment_lines(open(os.path.join(HERE, "zavcalc-page.js"), encoding="utf-8").read())
+    names = re.findall(r"\$\('([\w-]+)'\)", script)
+    for table in re.findall(r"const [A-Z_]+ = ([\[{].*?[\]}]);", script, re.S):
+        names += re.findall(r"'([\w-]+)'", table)
+    return names
+
+
+def without_comment_lines(script):
+    """Our scripts without their whole-line comments, which are for their readers: the
+    page's files stay within their budget."""
+    return "".join(line for line in script.splitlines(keepends=True) if not line.lstrip().startswith("//"))
+
+
+class Build:
+    """The files this run writes, each named in the page with its version, so that a
+    page, and the service worker, can never take one build's file for another's."""
+
+    def __init__(self, out):
+        self.out = out
+        self.written = []
+
+    def path(self, name):
+        if name not in self.written:
+            self.written.append(name)
+        return os.path.join(self.out, name)
+
+    def digest(self, name):
+        with open(os.path.join(self.out, name), "rb") as f:
+            return hashlib.sha256(f.read()).digest()
+
+    def url(self, name):
+        """The file's name with its version, as the page and the worker ask for it."""
+        return f"{name}?v={self.digest(name).hex()[:16]}"
+
+    def integrity(self, name):
+        return "sha256-" + base64.b64encode(self.digest(name)).decode()
 
 
 def main():
@@ -402,57 +464,86 @@ def main():
 
     ui = os.path.join(args.source_dir, "ui")
     os.makedirs(args.out, exist_ok=True)
+    build = Build(args.out)
     title, window = main_window(os.path.join(ui, "zavcalc.ui"))
-    page = PAGE.format(title=esc(title), window=window,
-                       about=about_box(os.path.join(ui, "Zavcalc_about.ui")), error=error_box())
-    ids = re.findall(r' id="([^"]+)"', page)
-    doubled = sorted({i for i in ids if ids.count(i) > 1})
-    if doubled:
-        sys.exit(f"generate.py: ids used twice in the page: {', '.join(doubled)}")
-    with open(os.path.join(args.out, "index.html"), "w", encoding="utf-8") as out:
-        out.write(page)
+    about = about_box(os.path.join(ui, "Zavcalc_about.ui"))
 
     for name in STATIC_FILES:
-        shutil.copyfile(os.path.join(HERE, name), os.path.join(args.out, name))
+        if name.endswith(".js"):
+            with open(build.path(name), "w", encoding="utf-8") as out:
+                out.write(without_comment_lines(open(os.path.join(HERE, name), encoding="utf-8").read()))
+        else:
+            shutil.copyfile(os.path.join(HERE, name), build.path(name))
     if args.module_dir:
         for name in MODULE_FILES:
-            shutil.copyfile(os.path.join(args.module_dir, name), os.path.join(args.out, name))
+            shutil.copyfile(os.path.join(args.module_dir, name), build.path(name))
 
     _, _, icon = read_xpm(os.path.join(ui, "resources", "MAINICON.xpm"))
-    write_png(os.path.join(args.out, "icon-192.png"), icon, 6)
-    write_png(os.path.join(args.out, "icon-512.png"), icon, 16)
+    write_png(build.path("icon-192.png"), icon, 6)
+    write_png(build.path("icon-512.png"), icon, 16)
     _, _, picture = read_xpm(os.path.join(ui, "resources", "about.xpm"))
-    write_png(os.path.join(args.out, "about.png"), picture, 1)
+    write_png(build.path("about.png"), picture, 1)
 
     if args.font:
         subprocess.run(["pyftsubset", args.font, f"--unicodes={FONT_UNICODES}",
                         "--flavor=woff2", "--layout-features=kern",
                         "--no-hinting", "--desubroutinize", "--drop-tables+=FFTM",
-                        f"--output-file={os.path.join(args.out, 'liberation-sans.woff2')}"],
+                        f"--output-file={build.path(FONT_FILE)}"],
                        check=True)
+        # The style sheet asks for this build's font.
+        css = open(build.path("zavcalc.css"), encoding="utf-8").read()
+        if f'url("{FONT_FILE}")' not in css:
+            sys.exit(f"generate.py: zavcalc.css does not load {FONT_FILE}")
+        with open(build.path("zavcalc.css"), "w", encoding="utf-8") as out:
+            out.write(css.replace(f'url("{FONT_FILE}")', f'url("{build.url(FONT_FILE)}")'))
 
     manifest = {
         "name": "ZavCalc", "short_name": "ZavCalc", "description": title,
         "start_url": "./", "scope": "./", "display": "standalone",
         "background_color": "#efefef", "theme_color": "#efefef",
-        "icons": [{"src": "icon-192.png", "sizes": "192x192", "type": "image/png"},
-                  {"src": "icon-512.png", "sizes": "512x512", "type": "image/png"}],
+        "icons": [{"src": build.url("icon-192.png"), "sizes": "192x192", "type": "image/png"},
+                  {"src": build.url("icon-512.png"), "sizes": "512x512", "type": "image/png"}],
     }
-    with open(os.path.join(args.out, "manifest.webmanifest"), "w", encoding="utf-8") as out:
+    with open(build.path("manifest.webmanifest"), "w", encoding="utf-8") as out:
         json.dump(manifest, out, indent=1)
 
-    # The service worker caches every file of the page under a name made from their
-    # contents, so a new build replaces an installed copy's cache on its next visit.
-    files = sorted(f for f in os.listdir(args.out)
-                   if os.path.isfile(os.path.join(args.out, f)) and f != "sw.js")
+    module = {"designWidth": CLIENT_WIDTH}
+    if args.module_dir:
+        module.update(wasm=build.url("zavcalc-core.wasm"), wasmIntegrity=build.integrity("zavcalc-core.wasm"))
+    page = PAGE.format(
+        title=esc(title), window=window.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'),
+        about=about.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'), error=error_box(),
+        manifest=esc(build.url("manifest.webmanifest")), licences=esc(build.url("LICENSES.txt")),
+        icon=esc(build.url("icon-192.png")),
+        font=esc(build.url(FONT_FILE) if args.font else FONT_FILE),
+        css=esc(build.url("zavcalc.css")), css_integrity=build.integrity("zavcalc.css"),
+        core=esc(build.url("zavcalc-core.js") if args.module_dir else "zavcalc-core.js"),
+        core_integrity=build.integrity("zavcalc-core.js") if args.module_dir else "",
+        script=esc(build.url("zavcalc-page.js")), script_integrity=build.integrity("zavcalc-page.js"),
+        build=json.dumps(module).replace("<", "\\u003c"))
+    ids = re.findall(r' id="([^"]+)"', page)
+    doubled = sorted({i for i in ids if ids.count(i) > 1})
+    if doubled:
+        sys.exit(f"generate.py: ids used twice in the page: {', '.join(doubled)}")
+    missing = sorted(set(names_the_script_needs()) - set(ids))
+    if missing:
+        sys.exit(f"generate.py: zavcalc-page.js needs ids the page lacks (renamed in the .ui?): {', '.join(missing)}")
+    with open(build.path("index.html"), "w", encoding="utf-8") as out:
+        out.write(page)
+
+    # The service worker caches the files this run wrote, each checked against its hash
+    # as it is fetched, in a cache named after all of them: a new build installs a new
+    # worker, and a host that still hands out an older file fails the check instead of
+    # mixing two builds.
     digest = hashlib.sha256()
-    for name in files:
-        digest.update(name.encode() + b"\0")
-        with open(os.path.join(args.out, name), "rb") as f:
-            digest.update(f.read())
-    worker = open(os.path.join(HERE, "sw.js"), encoding="utf-8").read()
+    files = []
+    for name in sorted(build.written):
+        digest.update(name.encode() + b"\0" + build.digest(name))
+        files.append({"url": "./" if name == "index.html" else build.url(name),
+                      "integrity": build.integrity(name)})
+    worker = without_comment_lines(open(os.path.join(HERE, "sw.js"), encoding="utf-8").read())
     worker = worker.replace("@VERSION@", digest.hexdigest()[:16])
-    worker = worker.replace("@FILES@", json.dumps(["./"] + files))
+    worker = worker.replace("@FILES@", json.dumps(files))
     with open(os.path.join(args.out, "sw.js"), "w", encoding="utf-8") as out:
         out.write(worker)
 

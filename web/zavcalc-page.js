@@ -5,10 +5,15 @@
 
 (() => {
   const $ = (id) => document.getElementById(id);
+  if (explainOpenedFromDisk()) return;
 
   // The program's title, which captions its error boxes.
   const PROGRAM_TITLE = 'Zav_calc';
-  const DESIGN_WIDTH = 636;
+  // Said when Copy all results leaves out an offset calculated from an earlier position.
+  const POSITION_ONLY_NOTE = "Copied the position only: the offset's results are from an earlier position.";
+  // What generate.py wrote for this build: the form's designed width and the module's file.
+  const BUILD = JSON.parse($('zavcalc-build').textContent);
+  const DESIGN_WIDTH = BUILD.designWidth;
 
   // The fields each style opens; reset in the window's order.
   const SECONDS_FIELDS = ['lond1', 'latm1', 'lonm1', 'latd1', 'lons', 'lats'];
@@ -16,19 +21,44 @@
   const POSITION_ENTRY_FIELDS = ['latd1', 'latm1', 'lats', 'lond1', 'lonm1', 'lons',
     'latd2', 'latm2', 'lond2', 'lonm2'];
   const OFFSET_ENTRY_FIELDS = ['off_brg', 'off_dist'];
-  // In the order they are copied.
-  const RESULT_FIELDS = ['zavlat1', 'zavlon1', 'zav_off_lat', 'zav_off_long', 'GoutLatd',
-    'GoutLatm', 'GoutLats', 'GoutLatns', 'GoutLond', 'GoutLonm', 'GoutLons', 'GoutLonew'];
-  // The distance units in the order calc numbers them (none is 0).
-  const UNIT_OPTIONS = ['Feet_btn', 'Metres_btn', 'Miles_btn'];
+  // Each result's field, by calc's name for it: the conversion's, then the offset's, in
+  // the order they are copied.
+  const CONVERSION_RESULTS = { latitude: 'zavlat1', longitude: 'zavlon1' };
+  const OFFSET_RESULTS = { latitude: 'zav_off_lat', longitude: 'zav_off_long', latDegrees: 'GoutLatd',
+    latMinutes: 'GoutLatm', latSeconds: 'GoutLats', latLetter: 'GoutLatns', lonDegrees: 'GoutLond',
+    lonMinutes: 'GoutLonm', lonSeconds: 'GoutLons', lonLetter: 'GoutLonew' };
+  const RESULT_FIELDS = [...Object.values(CONVERSION_RESULTS), ...Object.values(OFFSET_RESULTS)];
+  // Each distance unit's option, by calc's name for the unit.
+  const UNIT_OPTIONS = { feet: 'Feet_btn', metres: 'Metres_btn', nauticalMiles: 'Miles_btn' };
 
   let core = null;
   // The decimal separator for reading and writing numbers: the browser language's.
   let separator = '.';
 
-  const coreReady = (typeof createZavCalcCore === 'function'
-    ? createZavCalcCore()
-    : Promise.reject(new Error('zavcalc-core.js did not load'))).then((module) => {
+  // The module's WebAssembly is this build's: named with its version and checked
+  // against its hash, as the page's other files are (generate.py writes both in).
+  function loadCore() {
+    if (typeof createZavCalcCore !== 'function') return Promise.reject(new Error('zavcalc-core.js did not load'));
+    const build = BUILD;
+    if (!build.wasm) return createZavCalcCore();
+    return new Promise((resolve, reject) => {
+      createZavCalcCore({
+        instantiateWasm(imports, receive) {
+          fetch(build.wasm, { integrity: build.wasmIntegrity })
+            .then((response) => {
+              if (!response.ok) throw new Error(`zavcalc-core.wasm: ${response.status}`);
+              return response.arrayBuffer();
+            })
+            .then((bytes) => WebAssembly.instantiate(bytes, imports))
+            .then((made) => receive(made.instance, made.module))
+            .catch(reject);
+          return {};
+        },
+      }).then(resolve, reject);
+    });
+  }
+
+  const coreReady = loadCore().then((module) => {
     core = module;
     separator = core.decimalSeparatorFor(navigator.language || 'en');
     document.documentElement.dataset.separator = separator;
@@ -103,33 +133,50 @@
     if (outcome && outcome.error !== undefined) showError(outcome.error);
   }
 
+  // The offset's results belong to the reference they were calculated from; a conversion
+  // since then leaves them shown, as designed, but they are no longer copied with it.
+  let offsetOfShownReference = false;
+
+  // Results a screen reader hears when they appear, each by its field's name.
+  function announce(text) {
+    $('Announcer').textContent = text;
+  }
+  function announceResults(ids) {
+    announce(ids.map((id) => `${$(id).getAttribute('aria-label')}: ${$(id).value.trim()}`).join('; '));
+  }
+
+  function showResults(fields, result) {
+    for (const [name, id] of Object.entries(fields)) show(id, result[name]);
+    announceResults(Object.values(fields));
+  }
+
   function calcllbtnClick() {
     const seconds = $('ddmmss').checked;
     const v = (id) => $(id).value;
-    const r = seconds
-      ? core.convertPosition(true, v('latd1'), v('latm1'), v('lats'), v('Lat_pickBox'),
-        v('lond1'), v('lonm1'), v('lons'), v('Lon_pickBox'), separator)
-      : core.convertPosition(false, v('latd2'), v('latm2'), '', v('Lat_pickBox'),
-        v('lond2'), v('lonm2'), '', v('Lon_pickBox'), separator);
+    const r = core.convertPosition({
+      style: seconds ? core.DegreesStyle.ddmmss : core.DegreesStyle.ddmmmm,
+      latDegrees: v(seconds ? 'latd1' : 'latd2'), latMinutes: v(seconds ? 'latm1' : 'latm2'),
+      latSeconds: seconds ? v('lats') : '', latHemisphere: v('Lat_pickBox'),
+      lonDegrees: v(seconds ? 'lond1' : 'lond2'), lonMinutes: v(seconds ? 'lonm1' : 'lonm2'),
+      lonSeconds: seconds ? v('lons') : '', lonHemisphere: v('Lon_pickBox'),
+    }, separator);
     if (r.error !== undefined) return r;
-    show('zavlat1', r.texts[0]);
-    show('zavlon1', r.texts[1]);
+    showResults(CONVERSION_RESULTS, r.result);
+    offsetOfShownReference = false;
     return r;
   }
 
   function selectedUnit() {
-    const at = UNIT_OPTIONS.findIndex((id) => $(id).checked);
-    return at + 1; // 0: none selected
+    const name = Object.keys(UNIT_OPTIONS).find((n) => $(UNIT_OPTIONS[n]).checked);
+    return core.DistanceStyle[name || 'none'];
   }
 
   function offcalcBtnClick() {
-    const r = core.offsetPosition(selectedUnit(), $('off_brg').value, $('off_dist').value,
-      $('Lat_pickBox').value, separator);
+    const r = core.offsetPosition({ unit: selectedUnit(), bearing: $('off_brg').value,
+      distance: $('off_dist').value, latHemisphere: $('Lat_pickBox').value }, separator);
     if (r.error !== undefined) return r;
-    // The ten texts in the order the window fills them.
-    const order = ['zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLatm', 'GoutLats',
-      'GoutLond', 'GoutLonm', 'GoutLons', 'GoutLatns', 'GoutLonew'];
-    order.forEach((id, i) => show(id, r.texts[i]));
+    showResults(OFFSET_RESULTS, r.result);
+    offsetOfShownReference = true;
     return r;
   }
 
@@ -150,14 +197,21 @@
   function shortenedToFit(text, limit) {
     const canvas = shortenedToFit.canvas || (shortenedToFit.canvas = document.createElement('canvas'));
     const context = canvas.getContext('2d');
-    context.font = getComputedStyle($('ErrorText')).font;
+    // From the longhands: Firefox gives the computed shorthand as "".
+    const style = getComputedStyle($('ErrorText'));
+    context.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
     const width = (t) => context.measureText(t).width;
     if (width(text) <= limit) return { text, width: width(text) };
     let keep = text.length;
     while (keep > 2) {
       keep = Math.floor(keep * 0.9);
-      const half = Math.floor(keep / 2);
-      const candidate = text.slice(0, half) + '…' + text.slice(text.length - (keep - half));
+      // Neither cut splits a character written as two UTF-16 units.
+      const isLow = (at) => /[\uDC00-\uDFFF]/.test(text.charAt(at));
+      let half = Math.floor(keep / 2);
+      if (isLow(half)) half -= 1;
+      let tail = text.length - (keep - Math.floor(keep / 2));
+      if (isLow(tail)) tail += 1;
+      const candidate = text.slice(0, half) + '…' + text.slice(tail);
       if (width(candidate) <= limit) return { text: candidate, width: width(candidate) };
     }
     return { text: '…', width: width('…') };
@@ -243,20 +297,31 @@
   const menuTitles = () => Array.from(document.querySelectorAll('.menutitle'));
   let menuReturnFocus = null;
 
+  // The letter or digit a key stands for in a shortcut: the typed character where it is
+  // one, else the key's place on a US keyboard, so that a Mac's Option+H (which types
+  // "˙") and a Cyrillic layout still reach Alt+H's menu.
+  function shortcutLetter(event) {
+    if (/^[a-z0-9]$/i.test(event.key)) return event.key.toUpperCase();
+    const place = /^(?:Key|Digit)([A-Z0-9])$/.exec(event.code || '');
+    return place ? place[1] : null;
+  }
+
+  // Closes any open menu; with `restore`, the focus goes back to where it was before
+  // the menus took it, or to the menu's title when the bar was reached by Tab.
   function closeMenus(restore = false) {
+    const open = menuTitles().find((t) => t.getAttribute('aria-expanded') === 'true');
     for (const title of menuTitles()) {
       title.setAttribute('aria-expanded', 'false');
       $(title.getAttribute('aria-controls')).hidden = true;
     }
-    if (restore && menuReturnFocus) menuReturnFocus.focus();
+    const back = menuReturnFocus || (open && open.parentElement.contains(document.activeElement) ? open : null);
+    if (restore && back) back.focus();
     menuReturnFocus = null;
   }
 
   function openMenu(title, focusFirst) {
-    if (!menuTitles().some((t) => t.getAttribute('aria-expanded') === 'true')) {
-      menuReturnFocus = document.activeElement;
-    }
-    const keep = menuReturnFocus;
+    const active = document.activeElement;
+    const keep = menuReturnFocus || (active && !active.closest('.menubar') ? active : null);
     closeMenus();
     menuReturnFocus = keep;
     title.setAttribute('aria-expanded', 'true');
@@ -300,8 +365,11 @@
           break;
         case 'ArrowRight':
         case 'ArrowLeft': {
+          // Along the bar: into the next menu while one is open, else to the next title.
           const step = event.key === 'ArrowRight' ? 1 : titles.length - 1;
-          openMenu(titles[(at + step) % titles.length], Boolean(open));
+          const next = titles[(at + step) % titles.length];
+          if (open) openMenu(next, true);
+          else next.focus();
           break;
         }
         case 'ArrowDown':
@@ -318,11 +386,15 @@
           else items[itemAt].click();
           break;
         case 'Tab':
+          // Out of a menu, or out of a bar reached by Alt or F10: back where the focus
+          // was. A bar reached by Tab is one tab stop; Tab goes on from it.
+          if (!open && !menuReturnFocus) return;
           closeMenus(true);
           break;
         default: {
           // An item's underlined letter chooses it.
-          const item = items.find((i) => i.dataset.key && i.dataset.key === event.key.toUpperCase());
+          const letter = shortcutLetter(event);
+          const item = items.find((i) => i.dataset.key && i.dataset.key === letter);
           if (!item) return;
           item.click();
         }
@@ -332,18 +404,23 @@
     document.addEventListener('pointerdown', (event) => {
       if (!event.target.closest('.menubar')) closeMenus();
     });
+    // The bar is one tab stop, at the title last visited.
+    document.querySelector('.menubar').addEventListener('focusin', (event) => {
+      if (!event.target.classList.contains('menutitle')) return;
+      for (const title of menuTitles()) title.tabIndex = title === event.target ? 0 : -1;
+    });
   }
 
   // Alt+letter opens a menu by its underlined letter; F10 goes to the menu bar.
   function menuShortcut(event) {
     if (event.key === 'F10' && !event.altKey && !event.ctrlKey && !event.shiftKey) {
-      menuReturnFocus = document.activeElement;
+      if (!document.activeElement.closest('.menubar')) menuReturnFocus = document.activeElement;
       menuTitles()[0].focus();
       event.preventDefault();
       return;
     }
     if (!event.altKey || event.ctrlKey || event.metaKey) return;
-    const title = menuTitles().find((t) => t.getAttribute('aria-keyshortcuts') === `Alt+${event.key.toUpperCase()}`);
+    const title = menuTitles().find((t) => t.getAttribute('aria-keyshortcuts') === `Alt+${shortcutLetter(event)}`);
     if (title) {
       openMenu(title, true);
       event.preventDefault();
@@ -398,6 +475,8 @@
         if (highlighted >= 0) choose(highlighted); else close();
       } else if (isOpen() && event.key === 'Escape') {
         close();
+      } else if (event.key === 'Enter') {
+        complete();
       } else if ((down || up) && !event.altKey) {
         const at = items.indexOf(input.value);
         const next = at < 0 ? 0 : Math.min(items.length - 1, Math.max(0, at + (down ? 1 : -1)));
@@ -408,7 +487,16 @@
       }
       event.preventDefault();
     });
-    input.addEventListener('blur', () => setTimeout(close, 0));
+    // A text that is an item but for its case becomes the item when the picker is left
+    // or Enter is pressed, as in the window: "n" is N.
+    function complete() {
+      const at = items.findIndex((item) => item.toLowerCase() === input.value.toLowerCase());
+      if (at >= 0) input.value = items[at];
+    }
+    input.addEventListener('blur', () => {
+      complete();
+      setTimeout(close, 0);
+    });
     input.parentElement.querySelector('.arrow').addEventListener('pointerdown', (event) => {
       event.preventDefault();
       input.focus();
@@ -428,21 +516,29 @@
     const texts = (ids) => ids.map((id) => $(id).value);
     const shown = (id) => $(id).value.trim() !== '';
     let lines = '';
-    if (shown('zavlat1') || shown('zavlon1')) lines += `${texts(RESULT_FIELDS.slice(0, 2)).join('\t')}\n`;
+    if (shown('zavlat1') || shown('zavlon1')) lines += `${texts(Object.values(CONVERSION_RESULTS)).join('\t')}\n`;
     // The two letter fields keep their text across a reset: the offset is judged by the
     // simulator coordinates.
-    if (shown('zav_off_lat') || shown('zav_off_long')) lines += `${texts(RESULT_FIELDS.slice(2)).join('\t')}\n`;
-    return lines;
+    // An offset from an earlier reference is left out.
+    const offset = shown('zav_off_lat') || shown('zav_off_long');
+    if (offset && offsetOfShownReference) lines += `${texts(Object.values(OFFSET_RESULTS)).join('\t')}\n`;
+    return { lines, offsetLeftOut: offset && !offsetOfShownReference };
+  }
+
+  async function copyText(text) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return true;
+    } catch (error) {
+      showError(`The results could not be copied: ${error.message || error}`);
+      return false;
+    }
   }
 
   async function copyAllResults() {
-    const lines = allResultsText();
+    const { lines, offsetLeftOut } = allResultsText();
     if (!lines) return;
-    try {
-      await navigator.clipboard.writeText(lines);
-    } catch (error) {
-      showError(`The results could not be copied: ${error.message || error}`);
-    }
+    if (await copyText(lines) && offsetLeftOut) announce(POSITION_ONLY_NOTE);
   }
 
   // The result fields' own menu: the usual Copy and Select All, and Copy all results.
@@ -460,12 +556,10 @@
     popup.setAttribute('aria-label', 'Result field');
     popup.id = 'FieldMenu';
     const entries = [
-      ['Copy', async () => {
-        const selected = field.value.substring(field.selectionStart, field.selectionEnd);
-        await navigator.clipboard.writeText(selected);
-      }, field.selectionStart !== field.selectionEnd],
+      ['Copy', () => copyText(field.value.substring(field.selectionStart, field.selectionEnd)),
+        field.selectionStart !== field.selectionEnd],
       ['Select All', () => field.select(), field.value !== ''],
-      ['Copy all results', copyAllResults, allResultsText() !== ''],
+      ['Copy all results', copyAllResults, allResultsText().lines !== ''],
     ];
     for (const [caption, action, enabled] of entries) {
       const item = document.createElement('button');
@@ -509,7 +603,10 @@
   // into either offset field, fills the fields through calc's paste reader; anything
   // else goes into the one field, as typed text would.
   function pasteInto(field, text) {
-    if (!core) return false;
+    // Longer than the reader reads: not a position, and kept out of the module's memory,
+    // which never shrinks. (A code point is one or two UTF-16 units.)
+    if (!core || text.length > 2 * core.longestPastedText
+      || (text.length > core.longestPastedText && [...text].length > core.longestPastedText)) return false;
     if (POSITION_ENTRY_FIELDS.includes(field.id)) {
       const p = core.readPastedPosition(text, separator);
       if (!p) return false;
@@ -550,7 +647,8 @@
   function fillOffset(o) {
     show('off_brg', o.bearing);
     show('off_dist', o.distance);
-    if (o.unit > 0) selectOption(UNIT_OPTIONS[o.unit - 1]);
+    const unit = Object.keys(UNIT_OPTIONS).find((n) => core.DistanceStyle[n] === o.unit);
+    if (unit) selectOption(UNIT_OPTIONS[unit]);
   }
 
   // ---- the form's size ---------------------------------------------------------
@@ -561,6 +659,28 @@
     const scale = Math.min(1, document.documentElement.clientWidth / DESIGN_WIDTH);
     form.style.transform = scale < 1 ? `scale(${scale})` : '';
     $('stage').style.height = `${form.offsetHeight * scale}px`;
+  }
+
+  // ---- opened from a disk --------------------------------------------------------
+
+  // A browser does not let a page opened from a disk (file://) fetch its own files, so
+  // the calculator could not load and Calculate could only fail: this page says so
+  // instead of showing the form. The one-file page carries everything with it and
+  // works from a disk (it says so with data-one-file on its <html>).
+  function explainOpenedFromDisk() {
+    if (location.protocol !== 'file:' || document.documentElement.dataset.oneFile === 'true') return false;
+    const note = document.createElement('main');
+    note.id = 'DiskNotice';
+    note.style.cssText = 'max-width:36em;margin:2em auto;padding:0 1em;font-size:15px;line-height:1.4';
+    note.innerHTML = '<h1 style="font-size:20px">This page must be served over HTTP or HTTPS</h1>'
+      + '<p>It was opened from a disk (a file:// address), and a browser does not let a page opened'
+      + ' that way load the calculator it is made of.</p>'
+      + '<p>To use ZavCalc from a disk, open the one-file page instead: <b>zavcalc-&lt;version&gt;.html</b>,'
+      + ' from the same release as this folder. It works opened from a disk, with no network.</p>'
+      + '<p>To publish this folder, put it on any web server or static HTTPS host.</p>';
+    document.body.replaceChildren(note);
+    document.documentElement.dataset.ready = 'disk';
+    return true;
   }
 
   // ---- start-up ----------------------------------------------------------------
@@ -624,7 +744,8 @@
       console.error(error);
     });
 
-    if ('serviceWorker' in navigator && window.isSecureContext) {
+    // The one-file page has no service worker to register.
+    if ('serviceWorker' in navigator && window.isSecureContext && !document.documentElement.dataset.oneFile) {
       navigator.serviceWorker.register('sw.js').catch((error) => console.warn('service worker:', error));
     }
   }

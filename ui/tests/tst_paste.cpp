@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -398,6 +399,50 @@ private slots:
             QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         }
         QCOMPARE(Clipboard(), copied == kUntouched ? copied : Local(copied));
+    }
+
+    // After a new conversion the offset's results stay shown, but they belong to the earlier
+    // position: Copy all results copies the new position alone and says so in a tool tip;
+    // an offset from the new position is copied with it again.
+    void copyAllLeavesOutAnEarlierOffset()
+    {
+        SetClipboard("51° 28′ 40″ N, 0° 0′ 5.31″ W");
+        paste("latd2");
+        click("Calcllbtn");
+        SetClipboard("90 1 nm");
+        paste("off_dist");
+        click("offcalc_btn");
+        const QStringList earlier = texts({"zav_off_lat", "zav_off_long"});
+        // In the same style, which keeps the fields.
+        SetClipboard("33 56 19.2 S 151 10 37.2 E");
+        paste("latd1");
+        click("Calcllbtn");
+        const QString conversion = texts({"zavlat1", "zavlon1"}).join('\t') + '\n';
+        QVERIFY(conversion.startsWith('-'));
+        for (const QString& how : {QStringLiteral("off_brg"), QStringLiteral("menu zav_off_lat")}) {
+            QToolTip::hideText();
+            SetClipboard(kUntouched);
+            if (how.startsWith("menu ")) {
+                QMenu* menu = openMenu(field(how.mid(5)));
+                QVERIFY(menu);
+                QVERIFY(choose(menu, "Copy all results"));
+            } else {
+                QWidget* target = control(how);
+                target->setFocus(Qt::OtherFocusReason);
+                QTRY_COMPARE(QApplication::focusWidget(), target);
+                QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+            }
+            QCOMPARE(Clipboard(), conversion);
+            QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(how));
+            QCOMPARE(QToolTip::text(), TForm1::PositionOnlyNote);
+            QCOMPARE(texts({"zav_off_lat", "zav_off_long"}), earlier);
+        }
+        QToolTip::hideText();
+        click("offcalc_btn");
+        SetClipboard(kUntouched);
+        form_->CopyAllResults();
+        QVERIFY(Clipboard().startsWith(conversion + text("zav_off_lat") + "\t"));
+        QVERIFY(!QToolTip::isVisible());
     }
 
     // Every result field's menu offers it; in an entry field Ctrl+C still copies the

@@ -825,6 +825,31 @@ private slots:
             QTRY_VERIFY(!form_->isVisible());
     }
 
+    // A text that is one of a picker's items but for its case becomes the item when the
+    // picker is left or Enter is pressed ("n" is N); while it is typed it stays as typed,
+    // and a text that is no item stays too. The page's pickers do the same.
+    void typedLetterBecomesItsItem()
+    {
+        auto* lat = control<QComboBox>("Lat_pickBox");
+        auto* lon = control<QComboBox>("Lon_pickBox");
+        lat->setFocus();
+        QTRY_VERIFY(lat->lineEdit()->hasFocus());
+        pick("Lat_pickBox", "n");
+        QCOMPARE(lat->currentText(), QStringLiteral("n"));
+        QTest::keyClick(lat->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(lat->currentText(), QStringLiteral("N"));
+        lon->setFocus();
+        QTRY_VERIFY(lon->lineEdit()->hasFocus());
+        pick("Lon_pickBox", "w");
+        QTest::keyClick(lon->lineEdit(), Qt::Key_Return);
+        QCOMPARE(lon->currentText(), QStringLiteral("W"));
+        lat->setFocus();
+        QTRY_VERIFY(lat->lineEdit()->hasFocus());
+        pick("Lat_pickBox", "nx");
+        QTest::keyClick(lat->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(lat->currentText(), QStringLiteral("nx"));
+    }
+
     // A letter typed into a hemisphere picker and confirmed with Enter is the picker's
     // text, not a new item: the lists stay as designed.
     void pickerListsStayAsDesigned()

@@ -10,7 +10,8 @@ const [file, perRoundText = '20000', roundsText = '7'] = process.argv.slice(2);
 const require = createRequire(import.meta.url);
 const core = await require(path.resolve(file))({ wasmBinary: readFileSync(file.replace(/\.js$/, '.wasm')) });
 const perRound = Number(perRoundText);
-core.convertPosition(true, '51', '28', '40', 'N', '0', '0', '5.31', 'W', '.');
+core.convertPosition({ style: core.DegreesStyle.ddmmss, latDegrees: '51', latMinutes: '28', latSeconds: '40',
+  latHemisphere: 'N', lonDegrees: '0', lonMinutes: '0', lonSeconds: '5.31', lonHemisphere: 'W' }, '.');
 const entries = Array.from({ length: 360 }, (_, i) => [`${i}`, `${1 + (i % 37)}.${i % 10}`]);
 const times = [];
 let sink = 0;
@@ -18,7 +19,8 @@ for (let round = 0; round < Number(roundsText); round += 1) {
   const begin = process.hrtime.bigint();
   for (let i = 0; i < perRound; i += 1) {
     const [bearing, distance] = entries[i % entries.length];
-    sink += core.offsetPosition(3, bearing, distance, 'N', '.').texts[4].length;
+    sink += core.offsetPosition({ unit: core.DistanceStyle.nauticalMiles, bearing, distance, latHemisphere: 'N' },
+      '.').result.latSeconds.length;
   }
   times.push(Number(process.hrtime.bigint() - begin) / perRound);
 }

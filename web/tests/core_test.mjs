@@ -71,19 +71,23 @@ class LibraryTool {
     let r;
     if (f[0] === 'convert') {
       const dms = f[1] === 'dms';
-      r = dms
-        ? core.convertPosition(true, f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], this.separator)
-        : core.convertPosition(false, f[2], f[3], '', f[4], f[5], f[6], '', f[7], this.separator);
+      r = core.convertPosition(dms
+        ? { style: core.DegreesStyle.ddmmss, latDegrees: f[2], latMinutes: f[3], latSeconds: f[4], latHemisphere: f[5],
+          lonDegrees: f[6], lonMinutes: f[7], lonSeconds: f[8], lonHemisphere: f[9] }
+        : { style: core.DegreesStyle.ddmmmm, latDegrees: f[2], latMinutes: f[3], latSeconds: '', latHemisphere: f[4],
+          lonDegrees: f[5], lonMinutes: f[6], lonSeconds: '', lonHemisphere: f[7] }, this.separator);
       if (r.error === undefined) this.latHemisphere = dms ? f[5] : f[4];
       if (r.error !== undefined) return `ERROR: ${r.error}`;
-      return r.texts.join('\t');
+      return [r.result.latitude, r.result.longitude].join('\t');
     }
-    const unit = { ft: 1, m: 2, nm: 3 }[f[1]];
-    r = core.offsetPosition(unit, f[2], f[3], f.length > 4 ? f[4] : this.latHemisphere, this.separator);
+    const unit = { ft: core.DistanceStyle.feet, m: core.DistanceStyle.metres, nm: core.DistanceStyle.nauticalMiles }[f[1]];
+    r = core.offsetPosition({ unit, bearing: f[2], distance: f[3],
+      latHemisphere: f.length > 4 ? f[4] : this.latHemisphere }, this.separator);
     if (r.error !== undefined) return `ERROR: ${r.error}`;
     // The tool writes each coordinate's letter after its seconds.
-    const t = r.texts;
-    return [t[0], t[1], t[2], t[3], t[4], t[8], t[5], t[6], t[7], t[9]].join('\t');
+    const t = r.result;
+    return [t.latitude, t.longitude, t.latDegrees, t.latMinutes, t.latSeconds, t.latLetter,
+      t.lonDegrees, t.lonMinutes, t.lonSeconds, t.lonLetter].join('\t');
   }
 }
 

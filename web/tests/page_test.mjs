@@ -8,8 +8,8 @@
 // the About box, paste and copy-all, the Tab order against the window's design, the
 // decimal comma under a German browser language, a reload served by the service worker
 // once the server is gone, and an axe-core audit. Exit status 1 on any failure.
-import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -51,8 +51,8 @@ function errorBoxText(message) {
 
 // ---- the server and the browser -----------------------------------------------
 
-function startServer(folder) {
-  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), folder, '--port', '0', '--quiet'],
+function startServer(folder, options = []) {
+  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), folder, '--port', '0', '--quiet', ...options],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     server.stdout.setEncoding('utf8');
@@ -186,6 +186,19 @@ async function checkKnownAnswers(page, cases, { separator = '.' } = {}) {
     // Under a comma language the numbers are written with a comma (error cases are
     // run only with the full stop, whose messages quote the texts as written).
     const command = c.command.map((f) => f.replaceAll('.', separator));
+    if (completedLetters(command).length) {
+      // A lower-case hemisphere letter is the tool's own case ("n" is no N there); the
+      // page's picker makes it its item as it is left, as the window's does, so the
+      // page answers as for the item.
+      await enter(page, command.map((f) => (completedLetters([f]).length ? f.toUpperCase() : f)));
+      const asItem = c.error === null ? await values(page, results) : null;
+      if (c.error !== null) await page.keyboard.press('Enter');
+      await enter(page, command);
+      equal(await values(page, results), asItem, `${where}: typed ${completedLetters(command)}, the page answers as for the item`);
+      equal(await values(page, ['Lat_pickBox', 'Lon_pickBox']).then((v) => v.some((t) => completedLetters([t]).length)), false,
+        `${where}: the pickers hold their items after Calculate`);
+      continue;
+    }
     await enter(page, command);
     if (c.error !== null) {
       const box = await errorBox(page);
@@ -237,9 +250,25 @@ async function checkPickers(page) {
   await page.keyboard.press('Enter');
   equal(await value(page, 'Lat_pickBox'), 'N', 'Alt+Down, Up and Enter choose N');
   await typeInto(page, 'Lat_pickBox', 'n');
-  equal(await value(page, 'Lat_pickBox'), 'n', 'a typed letter is the picker\'s text');
+  equal(await value(page, 'Lat_pickBox'), 'n', 'a typed letter is the picker\'s text while it is typed');
+  // Leaving the picker, or Enter, makes a text that is an item but for its case the item,
+  // as the window's pickers do; anything else stays as typed.
+  await page.keyboard.press('Tab');
+  equal(await value(page, 'Lat_pickBox'), 'N', 'n, then Tab: N');
+  await typeInto(page, 'Lon_pickBox', 'w');
+  await page.keyboard.press('Enter');
+  equal(await value(page, 'Lon_pickBox'), 'W', 'w, then Enter: W');
+  await typeInto(page, 'Lat_pickBox', 'nx');
+  await page.keyboard.press('Tab');
+  equal(await value(page, 'Lat_pickBox'), 'nx', 'nx, then Tab: as typed');
   await typeInto(page, 'Lat_pickBox', 'N');
+  await typeInto(page, 'Lon_pickBox', 'E');
 }
+
+// The texts a command types into the pickers that the pickers make their items.
+const PICKER_ITEMS = ['N', 'S', 'E', 'W'];
+const completedLetters = (command) => command.filter((f) => f.length === 1 && f !== f.toUpperCase()
+  && PICKER_ITEMS.includes(f.toUpperCase()));
 
 // Reset and a change of style clear the fields but keep the reference position: an
 // offset right after either gives the same texts as right after the conversion.
@@ -344,6 +373,242 @@ async function checkAbout(page) {
   equal(await page.$eval('#TAboutBox', (e) => e.open), false, 'Esc closes the About box');
 }
 
+// Faults a review found: a paste of megabytes kept out of the module, the error box
+// measuring its text in its own font where the computed `font` shorthand is "" (as in
+// Firefox), and its "…" cut never splitting a character written as two UTF-16 units.
+async function checkReviewFaults(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 500 });
+  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(CSSStyleDeclaration.prototype, 'font', { get: () => '', configurable: true });
+    // Every text that reaches the paste reader, by its length.
+    let make;
+    Object.defineProperty(window, 'createZavCalcCore', {
+      configurable: true,
+      set: (f) => { make = f; },
+      get: () => make && ((...options) => make(...options).then((core) => {
+        window.pastedLengths = [];
+        window.pasteLimit = core.longestPastedText;
+        for (const name of ['readPastedPosition', 'readPastedOffset']) {
+          const read = core[name];
+          core[name] = (text, separator) => { window.pastedLengths.push(text.length); return read(text, separator); };
+        }
+        return core;
+      })),
+    });
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+  equal(await page.evaluate(() => getComputedStyle(document.body).font), '', 'the shorthand reads "" here');
+
+  const context = page.browserContext();
+  await context.overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const pasteInto = async (id, text) => {
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.click(`#${id}`, { clickCount: 3 });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyA');
+    await page.keyboard.press('KeyV');
+    await page.keyboard.up('Control');
+  };
+  const limit = await page.evaluate(() => window.pasteLimit);
+  check(limit > 40, `the reader's limit is known (${limit})`);
+  for (const [id, text, read] of [
+    ['latd2', `51 28 40 N 0 0 5.31 W${' '.repeat(limit - 21)}`, true],
+    ['latd2', `51 28 40 N 0 0 5.31 W${' '.repeat(limit - 20)}`, false],
+    ['off_brg', `090 5 nm ${'\u{1F600}'.repeat(limit - 9)}`, true],
+    ['off_brg', `090 5 nm ${'\u{1F600}'.repeat(limit - 8)}`, false],
+    ['off_dist', '9'.repeat(1e6), false],
+  ]) {
+    await page.evaluate(() => { window.pastedLengths = []; });
+    await pasteInto(id, text);
+    const lengths = await page.evaluate(() => window.pastedLengths);
+    equal(lengths.length > 0, read, `a paste of ${[...text].length} code points into ${id} ${read ? 'reaches' : 'stays out of'} the reader`);
+  }
+
+  // Texts long enough to be cut, of two-unit characters at every offset.
+  const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  await choose(page, 'ddmmmm');
+  const texts = [];
+  for (const count of [150, 151, 173, 201, 240]) {
+    for (const lead of ['', 'a', 'ab']) texts.push(`${lead}${'\u{1F600}'.repeat(count)}`);
+  }
+  // On a wide screen too, where the box keeps some of the quoted text after the cut.
+  for (const [at, text] of texts.entries()) {
+    await page.setViewport({ width: at % 2 ? 1600 : 800, height: 500 });
+    await page.$eval('#latm2', (e, t) => { e.value = t; }, text);
+    await page.click('#Calcllbtn');
+    const shown = await page.$eval('#ErrorText', (e) => e.textContent);
+    check(shown.includes('\u2026') && !lone.test(shown), `the error box's cut keeps every character whole (${shown.length} units)`);
+    // The box is measured in its own font: the message fits inside it.
+    const fits = await page.evaluate(() => {
+      const box = document.getElementById('ErrorBox').getBoundingClientRect();
+      const text = document.getElementById('ErrorText');
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      return lines === 1 && text.getBoundingClientRect().right <= box.right;
+    });
+    check(fits, 'the error box holds its message on one line, measured from the longhand font properties');
+    await page.keyboard.press('Escape');
+  }
+  await page.close();
+}
+
+// Slips a reader makes that a user would see: plain Ctrl+C on a partly selected result,
+// Ctrl+C in a shortened error box, the About box's title bar, a buddied label's click.
+async function checkReaderSlips(page, context, url) {
+  await context.overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+  const latitude = await value(page, 'zavlat1');
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  await page.focus('#zavlat1');
+  await page.evaluate(() => document.getElementById('zavlat1').setSelectionRange(1, 4));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t !== 'nothing yet'), { timeout: 3000 })
+    .catch(() => {});
+  equal(await page.evaluate(() => navigator.clipboard.readText()), latitude.slice(1, 4),
+    'plain Ctrl+C in a result copies its selection only');
+
+  await choose(page, 'ddmmmm');
+  const long = `1${'2'.repeat(400)}x`;
+  await page.click('#latm2', { clickCount: 3 });
+  await page.evaluate((t) => { document.getElementById('latm2').value = t; }, long);
+  await page.click('#Calcllbtn');
+  const shown = await page.$eval('#ErrorText', (e) => e.textContent);
+  check(shown.includes('\u2026'), 'a long message is shortened in the box');
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  const full = errorBoxText(`'${long}' is not a valid floating point value`);
+  await page.waitForFunction((t) => navigator.clipboard.readText().then((c) => c === t), { timeout: 3000 }, full)
+    .catch(() => {});
+  equal(await page.evaluate(() => navigator.clipboard.readText()), full, "Ctrl+C in the error box copies the whole message");
+  await page.keyboard.press('Escape');
+  await typeInto(page, 'latm2', '0');
+
+  // The About box whole in view, title bar included, on a short screen too.
+  for (const height of [500, 300]) {
+    await page.setViewport({ width: 800, height });
+    await page.click('#Help1');
+    await page.click('#About1');
+    const where = await page.evaluate(() => {
+      const box = document.getElementById('TAboutBox').getBoundingClientRect();
+      const caption = document.querySelector('#TAboutBox .caption').getBoundingClientRect();
+      const ok = document.getElementById('AboutBox-OKButton').getBoundingClientRect();
+      // The caption at the box's top, not scrolled away by the focus on OK.
+      return { captionInView: caption.top >= 0 && caption.bottom <= innerHeight && Math.abs(caption.top - box.top) <= 1.5,
+        okInView: ok.bottom <= innerHeight + 0.5 || box.height > innerHeight, okInBox: ok.bottom <= box.bottom + 0.5 };
+    });
+    equal(where, { captionInView: true, okInView: true, okInBox: true }, `the About box's title bar in view (${height} px high)`);
+    await page.keyboard.press('Escape');
+  }
+  await page.setViewport({ width: 800, height: 500 });
+
+  // A buddied label's click focuses its field.
+  const buddied = await page.$$eval('label[for]', (es) => es.map((e) => [e.id, e.htmlFor]));
+  check(buddied.length >= 6, `the form's buddied labels (${buddied.length})`);
+  for (const [label, field] of buddied.filter(([l]) => !l.startsWith('AboutBox-'))) {
+    await page.click(`#${label}`);
+    equal(await focused(page), field, `a click on ${label} focuses ${field}`);
+  }
+}
+
+// The generator stops on a design that would give two controls one id, and on one that
+// lacks a control the page's script asks for by name (a rename in Designer).
+function checkGeneratorStops() {
+  for (const [what, from, to, named] of [
+    ['a doubled id', 'name="Label3"', 'name="Label2"', 'Label2'],
+    ['a control the script needs, renamed', 'name="off_dist"', 'name="off_distance"', 'off_dist'],
+    ['an option the script needs, renamed', 'name="Miles_btn"', 'name="NautMiles_btn"', 'Miles_btn'],
+  ]) {
+    const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-ui-'));
+    profiles.push(work);
+    cpSync(path.join(root, 'ui'), path.join(work, 'ui'), { recursive: true });
+    const ui = path.join(work, 'ui', 'zavcalc.ui');
+    writeFileSync(ui, readFileSync(ui, 'utf8').replaceAll(from, to).replaceAll(`>${named}<`, `>${to.slice(6, -1)}<`));
+    const made = spawnSync('/usr/bin/python3', [path.join(root, 'web', 'generate.py'), '--source-dir', work,
+      '--out', path.join(work, 'out')], { encoding: 'utf8' });
+    check(made.status !== 0 && made.stderr.includes(named), `${what} stops the generator (${made.status}: ${made.stderr.trim()})`);
+  }
+}
+
+const openMenus = (page) => page.$$eval('.menutitle[aria-expanded=true]', (es) => es.map((e) => e.id));
+
+// A key as a keyboard layout sends it: the character it types and its place.
+async function sendKey(page, { key, code, keyCode, alt = false }) {
+  const cdp = await page.createCDPSession();
+  const text = key.length === 1 && !alt ? key : '';
+  for (const type of ['keyDown', 'keyUp']) {
+    await cdp.send('Input.dispatchKeyEvent', { type: type === 'keyDown' && text ? 'keyDown' : type, key, code,
+      text: type === 'keyDown' ? text : undefined, windowsVirtualKeyCode: keyCode, modifiers: alt ? 1 : 0 });
+  }
+  await cdp.detach();
+}
+
+// The menus by keyboard: the shortcuts by the key's letter wherever the layout types
+// another character, F10 and the arrow keys along the bar, Esc giving the focus back,
+// and an item's underlined letter typed in either case.
+async function checkMenuKeys(page) {
+  const layouts = [
+    { what: "a Mac's Option+H, which types \u02d9", key: '\u02d9', code: 'KeyH', keyCode: 72 },
+    { what: 'Alt+H on a Cyrillic layout', key: '\u0440', code: 'KeyH', keyCode: 72 },
+    { what: 'Alt+H on a layout that has H elsewhere', key: 'h', code: 'KeyJ', keyCode: 72 },
+  ];
+  for (const layout of layouts) {
+    await page.focus('#off_dist');
+    await sendKey(page, { ...layout, alt: true });
+    equal([await openMenus(page), await focused(page)], [['Help1'], 'About1'], `${layout.what} opens Help at About`);
+    await page.keyboard.press('Escape');
+    equal([await openMenus(page), await focused(page)], [[], 'off_dist'], `${layout.what}, then Esc: the focus back`);
+  }
+  // Not a shortcut: an H typed without Alt.
+  await page.focus('#off_dist');
+  await sendKey(page, { key: '\u02d9', code: 'KeyH', keyCode: 72 });
+  equal(await openMenus(page), [], 'the key without Alt opens no menu');
+
+  await page.focus('#off_brg');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyF');
+  await page.keyboard.up('Alt');
+  equal([await openMenus(page), await focused(page)], [['File1'], 'Exit1'], 'Alt+F opens File at Exit');
+  await page.keyboard.press('Escape');
+  equal([await openMenus(page), await focused(page)], [[], 'off_brg'], 'Alt+F, then Esc: the focus back');
+
+  await page.focus('#off_brg');
+  await page.keyboard.press('F10');
+  equal([await openMenus(page), await focused(page)], [[], 'File1'], 'F10 goes to the menu bar');
+  await page.keyboard.press('ArrowLeft');
+  equal(await focused(page), 'Help1', 'F10, then Left: the last title');
+  await page.keyboard.press('ArrowRight');
+  equal(await focused(page), 'File1', 'Right from the last title: the first');
+  await page.keyboard.press('Escape');
+  equal([await openMenus(page), await focused(page)], [[], 'off_brg'], 'F10, then Esc: the focus back');
+
+  // The bar reached by Tab: Enter opens the menu, Esc closes it back onto its title.
+  await page.focus('#File1');
+  await page.keyboard.press('Enter');
+  equal([await openMenus(page), await focused(page)], [['File1'], 'Exit1'], 'Enter on a title opens its menu');
+  await page.keyboard.press('Escape');
+  equal([await openMenus(page), await focused(page)], [[], 'File1'], 'Esc in a menu reached by Tab: back on its title');
+
+  // The underlined letter, typed lowercase, in the open File menu: Exit, which in a
+  // browser tab starts the calculator afresh.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyF');
+  await page.keyboard.up('Alt');
+  const [navigated] = await Promise.all([
+    page.waitForNavigation({ waitUntil: 'load', timeout: 5000 }).then(() => true, () => false),
+    page.keyboard.press('x'),
+  ]);
+  check(navigated, 'x in the open File menu chooses Exit');
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+}
+
 // The Tab key visits the controls in the window's designed order: the .ui file's tab
 // stops, less what the window skips (greyed fields, fields that take the focus only
 // by a click, and in an option group every option but the selected one, or the first
@@ -363,6 +628,8 @@ async function checkTabOrder(page) {
     (!state[id].radio || state[id].checked || (!groupHasChecked(state[id].group) && firstOf(state[id].group) === id)));
   check(clickOnly.length >= 4, `the .ui file's click-only fields were found (${clickOnly})`);
 
+  // The menu bar comes first, as one stop, then the form in its designed order.
+  expected.unshift('File1');
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
   const seen = [];
   for (let i = 0; i < expected.length; i += 1) {
@@ -370,6 +637,15 @@ async function checkTabOrder(page) {
     seen.push(await focused(page));
   }
   equal(seen, expected, 'the Tab order');
+  // Shift+Tab from the form's first stop goes back to the bar, at the title last visited.
+  await page.focus('#File1');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Escape');
+  await page.focus(`#${expected[1]}`);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  equal(await focused(page), 'Help1', 'Shift+Tab into the menu bar: the title last visited');
   // Arrow keys move within an option group and choose, as in the window.
   await page.focus('#ddmmmm');
   await page.keyboard.press('ArrowUp');
@@ -390,8 +666,33 @@ async function checkAccessibleNames(page) {
     (node.children || []).forEach(walk);
   })(snapshot);
   for (const [, id, name] of named) {
-    check(names.has(name), `${id}: no control named ${JSON.stringify(name)} in the accessibility tree`);
+    check([...names].some((n) => n.includes(name)), `${id}: no control named ${JSON.stringify(name)} in the accessibility tree`);
   }
+  // A name holds the caption a user sees (WCAG 2.5.3), and a <label for> names a control.
+  const spoken = await page.evaluate(() => {
+    const visible = (e) => e.textContent.replace(/\s+/g, ' ').trim();
+    const pairs = [...document.querySelectorAll('label[for]')].map((l) => {
+      const target = document.getElementById(l.htmlFor);
+      return [l.id, visible(l), target ? target.localName : 'nothing', target && (target.getAttribute('aria-label') || visible(l))];
+    });
+    for (const b of document.querySelectorAll('button.push, label.option')) {
+      const control = b.localName === 'label' ? b.querySelector('input') : b;
+      pairs.push([control.id, visible(b), control.localName, control.getAttribute('aria-label') || visible(b)]);
+    }
+    return pairs;
+  });
+  check(spoken.length > 15, 'captions and their controls were found');
+  for (const [id, caption, element, name] of spoken) {
+    check(['input', 'button', 'select', 'textarea'].includes(element), `${id}: a <label for> names a ${element}`);
+    check(String(name).toLowerCase().includes(caption.toLowerCase()), `${id}: its name ${JSON.stringify(name)} holds its caption ${JSON.stringify(caption)}`);
+  }
+  // A result that appears after Calculate is announced.
+  await choose(page, 'ddmmmm');
+  await typeInto(page, 'latd2', '12');
+  await page.click('#Calcllbtn');
+  const heard = await page.$eval('#Announcer', (e) => e.textContent);
+  const shownNow = await values(page, CONVERT_RESULTS);
+  check(shownNow.every((t) => t && heard.includes(t)), `the conversion's results are announced (${heard})`);
 }
 
 async function checkCopyAll(page, context, url) {
@@ -424,6 +725,52 @@ async function checkCopyAll(page, context, url) {
   await page.waitForFunction((w) => navigator.clipboard.readText().then((t) => t === w), { timeout: 3000 }, want)
     .catch(() => {});
   equal(await page.evaluate(() => navigator.clipboard.readText()), want, "the field menu's Copy all results");
+
+  // A new conversion: the offset's results still shown belong to the earlier position,
+  // so Copy all results copies the new position alone and says so; a new offset joins it.
+  await enter(page, ['convert', 'dms', '33', '56', '19.2', 'S', '151', '10', '37.2', 'E']);
+  const newConvert = await values(page, CONVERT_RESULTS);
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  const copyAllKeys = async () => {
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('KeyC');
+    await page.keyboard.up('Shift');
+    await page.keyboard.up('Control');
+  };
+  const clipboardBecomes = (w) => page.waitForFunction((t) => navigator.clipboard.readText().then((c) => c === t),
+    { timeout: 3000 }, w).catch(() => {});
+  await page.focus('#off_brg');
+  await copyAllKeys();
+  await clipboardBecomes(`${newConvert.join('\t')}\n`);
+  equal(await page.evaluate(() => navigator.clipboard.readText()), `${newConvert.join('\t')}\n`,
+    'after a new conversion, Copy all results copies the position alone');
+  equal(await page.$eval('#Announcer', (e) => [e.getAttribute('role'), e.textContent]),
+    ['status', "Copied the position only: the offset's results are from an earlier position."],
+    'and says so to a screen reader');
+  equal(await values(page, ['zav_off_lat', 'zav_off_long']), offset.slice(0, 2), 'the earlier offset stays shown');
+  await enter(page, ['offset', 'nm', '90', '1', 'S']);
+  const newOffset = await values(page, OFFSET_RESULTS);
+  await page.focus('#off_brg');
+  await copyAllKeys();
+  await clipboardBecomes(`${newConvert.join('\t')}\n${newOffset.join('\t')}\n`);
+  equal(await page.evaluate(() => navigator.clipboard.readText()), `${newConvert.join('\t')}\n${newOffset.join('\t')}\n`,
+    'an offset from the shown position is copied with it');
+
+  // The field menu's Copy when the clipboard refuses: the error box, not a page error.
+  await page.evaluate(() => {
+    window.keptWriteText = navigator.clipboard.writeText;
+    navigator.clipboard.writeText = () => Promise.reject(new Error('refused'));
+  });
+  await page.click('#zavlat1', { clickCount: 3 });
+  await page.click('#zavlat1', { button: 'right' });
+  const [copyItem] = await page.$$('xpath/.//*[@id="FieldMenu"]/button[text()="Copy"]');
+  if (copyItem) await copyItem.click();
+  await page.waitForFunction(() => document.getElementById('ErrorBox').open, { timeout: 3000 }).catch(() => {});
+  equal(await errorBox(page), { caption: 'Zav_calc', text: 'The results could not be copied: refused' },
+    "the field menu's Copy refused by the clipboard");
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => { navigator.clipboard.writeText = window.keptWriteText; });
 
   // Paste: a whole position into a position field fills the fields in its style (the
   // style first, as a user would choose it); a bearing and distance into an offset
@@ -478,36 +825,125 @@ async function checkExit(browser, page, url, cases) {
     'File > Exit closes a window the page may close');
 }
 
-// A new build reaches a page the service worker serves on the next visit: the worker's
-// cache is named after the build, so a changed file list or content installs a new
-// worker, which replaces the old cache.
-async function checkUpdate(browser, folder) {
-  const copy = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
-  profiles.push(copy);
-  cpSync(folder, copy, { recursive: true });
-  const served = await startServer(copy);
+// Build B beside the page's build A: the generator run again over the same design, with
+// a mark in the page's script, the module's loader, its WebAssembly (a custom section)
+// and the style sheet, each of which a running page shows.
+function makeBuildB(folderA) {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-build-b-'));
+  profiles.push(work);
+  const web = path.join(work, 'web');
+  const module = path.join(work, 'module');
+  cpSync(path.join(root, 'web'), web, { recursive: true, filter: (f) => !f.includes('node_modules') });
+  cpSync(folderA, module, { recursive: true });
+  writeFileSync(path.join(web, 'zavcalc-page.js'),
+    `${readFileSync(path.join(web, 'zavcalc-page.js'), 'utf8')}\nwindow.zavcalcPageBuild = 'B';\n`);
+  writeFileSync(path.join(web, 'zavcalc.css'), `${readFileSync(path.join(web, 'zavcalc.css'), 'utf8')}\n#stage { --build: B; }\n`);
+  writeFileSync(path.join(module, 'zavcalc-core.js'),
+    `${readFileSync(path.join(module, 'zavcalc-core.js'), 'utf8')}\nvar zavcalcCoreBuild = 'B';\n`);
+  // A custom section "build" holding "B": id 0, size 7, name length 5, name, content.
+  const section = Buffer.from([0, 7, 5, ...Buffer.from('build'), 0x42]);
+  writeFileSync(path.join(module, 'zavcalc-core.wasm'),
+    Buffer.concat([readFileSync(path.join(module, 'zavcalc-core.wasm')), section]));
+  const out = path.join(work, 'B');
+  const font = '/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf';
+  const made = spawnSync('/usr/bin/python3', [path.join(web, 'generate.py'), '--source-dir', root,
+    '--module-dir', module, '--out', out, ...(existsSync(font) ? ['--font', font] : [])], { encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`generate.py for build B: ${made.stderr}`);
+  return out;
+}
+
+// Which build each part of a running page came from.
+const BUILD_WATCH = () => {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async (...args) => {
+    const made = await instantiate(...args);
+    const module = made.module || (args[0] instanceof WebAssembly.Module ? args[0] : null);
+    window.zavcalcWasmBuild = module && WebAssembly.Module.customSections(module, 'build').length ? 'B' : 'A';
+    return made;
+  };
+};
+async function buildsOf(page, pageScriptOfB) {
+  return page.evaluate((b) => ({
+    html: document.querySelector('script[src^="zavcalc-page.js"]').getAttribute('src') === b ? 'B' : 'A',
+    script: window.zavcalcPageBuild || 'A',
+    core: typeof zavcalcCoreBuild === 'string' ? zavcalcCoreBuild : 'A',
+    wasm: window.zavcalcWasmBuild || '?',
+    css: getComputedStyle(document.getElementById('stage')).getPropertyValue('--build').trim() || 'A',
+  }), pageScriptOfB);
+}
+
+function replaceFolder(folder, from) {
+  cpSync(from, `${folder}.next`, { recursive: true });
+  rmSync(folder, { recursive: true, force: true });
+  renameSync(`${folder}.next`, folder);
+}
+
+// A new build, from a host whose files the browser may keep ten minutes: a page open
+// across the switch goes on running the build it loaded, a half-finished upload is
+// refused, and once the new build is whole the next visit runs it, every file of it.
+async function checkUpdate(browser, folderA) {
+  const folderB = makeBuildB(folderA);
+  const scriptOfB = /src="(zavcalc-page\.js\?v=[0-9a-f]+)"/.exec(readFileSync(path.join(folderB, 'index.html'), 'utf8'))[1];
+  const cacheOf = (folder) => `zavcalc-${/zavcalc-([0-9a-f]+)/.exec(readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1]}`;
+  const live = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
+  profiles.push(live);
+  replaceFolder(live, folderA);
+  const served = await startServer(live, ['--cache-control', 'max-age=600']);
+  const context = await browser.createBrowserContext();
+  const all = (builds, which) => Object.values(builds).every((b) => b === which);
   try {
-    const page = await openPage(browser, served.url);
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.reload({ waitUntil: 'load' });
-    const cssOf = () => page.evaluate(() => fetch('zavcalc.css').then((r) => r.text()));
-    const before = await cssOf();
-    // The next build: one changed file, and the worker's version with it.
-    const marker = '/* the next build */\n';
-    writeFileSync(path.join(copy, 'zavcalc.css'), before + marker);
-    const worker = readFileSync(path.join(copy, 'sw.js'), 'utf8');
-    writeFileSync(path.join(copy, 'sw.js'), worker.replace(/zavcalc-([0-9a-f]+)/, 'zavcalc-$1next'));
-    check(!(await cssOf()).includes(marker), 'before the update the cached file is served');
-    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-    // The new worker activates and drops the old build's cache.
-    await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0].endsWith('next')),
-      { timeout: 30000 }).catch(() => {});
-    const left = await page.evaluate(() => caches.keys());
-    check(left.length === 1 && left[0].endsWith('next'), `only the new build's cache is left (${left})`);
-    await page.reload({ waitUntil: 'load' });
-    check((await cssOf()).includes(marker), 'after the update the new build\'s file is served');
-    await page.close();
+    const open = async () => {
+      const page = await context.newPage();
+      await page.setViewport({ width: 800, height: 500 });
+      page.on('pageerror', (error) => check(false, `update: page error: ${error.message}`));
+      await page.evaluateOnNewDocument(BUILD_WATCH);
+      await page.goto(served.url, { waitUntil: 'load' });
+      await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+      return page;
+    };
+    const calculates = async (page, label) => {
+      await enter(page, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+      const greenwich = cases.find((c) => c.command.join(' ') === 'convert dms 51 28 40 N 0 0 5.31 W');
+      equal(await values(page, CONVERT_RESULTS), greenwich.expected, `update: ${label} calculates`);
+    };
+    const first = await open();
+    await first.evaluate(() => navigator.serviceWorker.ready);
+    await first.reload({ waitUntil: 'load' });
+    await first.waitForFunction(() => document.documentElement.dataset.ready === 'true' && navigator.serviceWorker.controller);
+    equal(await buildsOf(first, scriptOfB), { html: 'A', script: 'A', core: 'A', wasm: 'A', css: 'A' }, 'update: build A runs');
+    const cacheA = await first.evaluate(() => caches.keys());
+    equal(cacheA, [cacheOf(folderA)], "update: build A's cache");
+
+    // Half an upload: B's worker on the host, A's files still there. The new worker's
+    // check fails and build A stays.
+    const workerB = readFileSync(path.join(folderB, 'sw.js'));
+    writeFileSync(path.join(live, 'sw.js'), workerB);
+    await first.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
+    await first.waitForFunction(() => navigator.serviceWorker.getRegistration()
+      .then((r) => !r.installing && !r.waiting), { timeout: 30000 }).catch(() => {});
+    equal(await first.evaluate(() => caches.keys()), cacheA, 'update: a half-uploaded build is not installed');
+
+    // The whole of build B on the host.
+    replaceFolder(live, folderB);
+    await first.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    const cacheB = cacheOf(folderB);
+    await first.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
+      { timeout: 30000 }, cacheB).catch(() => {});
+    equal(await first.evaluate(() => caches.keys()), [cacheB], "update: only build B's cache is left");
+    equal(await buildsOf(first, scriptOfB), { html: 'A', script: 'A', core: 'A', wasm: 'A', css: 'A' },
+      'update: the page open across the switch still runs build A');
+    await calculates(first, 'the page open across the switch');
+
+    const second = await open();
+    equal(await buildsOf(second, scriptOfB), { html: 'B', script: 'B', core: 'B', wasm: 'B', css: 'B' },
+      'update: a new visit runs build B, every file');
+    await calculates(second, 'build B');
+    await first.reload({ waitUntil: 'load' });
+    await first.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
+    const reloaded = await buildsOf(first, scriptOfB);
+    check(all(reloaded, 'B'), `update: the reloaded page runs build B (${JSON.stringify(reloaded)})`);
   } finally {
+    await context.close();
     await stopServer(served.server);
   }
 }
@@ -548,6 +984,10 @@ try {
     if (run('reset')) await checkResetKeepsReference(page);
     if (run('errors')) await checkErrorBoxKeys(page);
     if (run('about')) await checkAbout(page);
+    if (run('menukeys')) await checkMenuKeys(page);
+    if (run('review')) await checkReviewFaults(browser, url);
+    if (run('slips')) await checkReaderSlips(page, context, url);
+    if (run('generator')) checkGeneratorStops();
     if (run('copy')) await checkCopyAll(page, context, url);
     if (run('narrow')) await checkNarrowScreen(page);
     if (run('exit')) await checkExit(browser, page, url, cases);

@@ -3,8 +3,13 @@
 #   1. the model cross-check's 20,000 lines through zavcalc-cli.js under Node;
 #   2. the known answers and the same kind of generated lines through the WebAssembly
 #      library and zavcalc-cli.js, every line equal to the native tool's;
-#   3. the page in headless Chromium (Debian's), driven as a user would.
+#   3. the page in headless Chromium (Debian's), driven as a user would, and beside it
+#      the same checks in Firefox ESR and in WebKit (engines_test.mjs; see there).
+#   4. the page under a host's headers that let browsers cache for ten minutes;
+#   5. the one-file page opened from a disk in Chromium and Firefox, and the page
+#      folder's index.html opened from a disk.
 # First of all, that the page's files stay within 300 KB.
+# ZAVCALC_WEB_ENGINES picks the browsers (default: "chromium firefox webkit").
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -37,7 +42,40 @@ node "$here/core_test.mjs" --core "$root/build/web/zavcalc-core.js" \
   --node-cli "$root/build/node/zavcalc-cli.js" --native-cli "$native" \
   --known-answers "$root/testing/known_answers.tsv" --cases "$out"
 
-echo "-- the page in Chromium"
+engines=" ${ZAVCALC_WEB_ENGINES:-chromium firefox webkit} "
+echo "-- the page in the browsers:$engines"
 # The pinned test libraries, from the committed lock file; no browser is downloaded.
 (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-node "$here/page_test.mjs" --page "$root/build/web" --known-answers "$root/testing/known_answers.tsv"
+# Firefox and WebKit run side by side with Chromium, each with its own server, profile
+# and (for WebKit) X display; their logs follow Chromium's.
+pids=() names=()
+for engine in firefox webkit; do
+  [[ $engines == *" $engine "* ]] || continue
+  node "$here/engines_test.mjs" --engine "$engine" --page "$root/build/web" \
+    --known-answers "$root/testing/known_answers.tsv" >"$out/page-$engine.log" 2>&1 &
+  pids+=($!) names+=("$engine")
+done
+# Stopped early, they end their browsers on SIGTERM.
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+status=0
+if [[ $engines == *" chromium "* ]]; then
+  start=$SECONDS
+  node "$here/page_test.mjs" --page "$root/build/web" --known-answers "$root/testing/known_answers.tsv" || status=1
+  echo "chromium: $((SECONDS - start))s"
+fi
+
+echo "-- the page on a host that caches for ten minutes"
+node "$here/host_test.mjs" --page "$root/build/web" --headers "$root/packaging/web/_headers" || status=1
+
+echo "-- the pages opened from a disk, in Chromium and Firefox"
+/usr/bin/python3 "$root/web/portable.py" --page "$root/build/web" --out "$out/zavcalc-one-file.html"
+node "$here/portable_test.mjs" --portable "$out/zavcalc-one-file.html" --page "$root/build/web" \
+  --known-answers "$root/testing/known_answers.tsv" || status=1
+
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || status=1
+  echo "-- the page in ${names[$i]} (log: $out/page-${names[$i]}.log)"
+  cat "$out/page-${names[$i]}.log"
+done
+trap - EXIT
+exit $status
