@@ -3,7 +3,7 @@
 
 #include "diagnosis.h"
 #include "output.h"
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 #include "zavcalc/degrees.h"
 #include "zavcalc/errors.h"
 
@@ -408,7 +408,7 @@ LineStatus LineProcessor::convertPasted(const Line& line, std::string& out)
             text.append(fields[i]);
         }
     }
-    const std::optional<PastedPosition> pasted = ReadPastedPosition(text, options_.format.decimalSeparator);
+    const std::optional<paste::PastedPosition> pasted = paste::ReadPastedPosition(text, options_.format.decimalSeparator);
     if (!pasted)
         return invalid(out, Quoted(text) + " is not a position the window's paste reads");
     calc::PositionEntry& e = position_;

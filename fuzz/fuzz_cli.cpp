@@ -26,7 +26,7 @@
 
 #include "batch.h"
 #include "framing.h"
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 #include "zavcalc/degrees.h"
 #include "zavcalc/errors.h"
 #include "zavcalc/position.h"
@@ -248,7 +248,7 @@ struct Library {
             }
             if (pos) {
                 // The window's paste reader, then its Calculate.
-                const std::optional<PastedPosition> p = ReadPastedPosition(*pasted, format.decimalSeparator);
+                const std::optional<paste::PastedPosition> p = paste::ReadPastedPosition(*pasted, format.decimalSeparator);
                 if (!p)
                     return std::nullopt;
                 const calc::PositionEntry e{p->style,      p->latDegrees, p->latMinutes, p->latSeconds,

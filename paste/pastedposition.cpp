@@ -1,4 +1,4 @@
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 
 #include "zavcalc/utf8.h"
 
@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <vector>
+
+namespace paste {
 
 namespace {
 
@@ -558,3 +560,5 @@ std::optional<PastedOffset> ReadPastedOffset(std::string_view pasted, std::strin
     result.unit = unit;
     return result;
 }
+
+}  // namespace paste

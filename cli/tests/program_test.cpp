@@ -7,7 +7,7 @@
 #include "zavcalc/errors.h"
 #include "generated_cases.h"
 #include "known_answers.h"
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 #include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
@@ -607,7 +607,7 @@ TEST(Program, SceneryExportFromASpreadsheet)
                 e.lonDegrees = f[5], e.lonMinutes = f[6], e.lonHemisphere = f[7];
                 if (f[1] == "pos") {
                     // As the window's paste reads it.
-                    const std::optional<PastedPosition> pasted = ReadPastedPosition(f[2], ",");
+                    const std::optional<paste::PastedPosition> pasted = paste::ReadPastedPosition(f[2], ",");
                     ASSERT_TRUE(pasted) << in[i];
                     e = {pasted->style,      pasted->latDegrees, pasted->latMinutes, pasted->latSeconds,
                          pasted->lonDegrees, pasted->lonMinutes, pasted->lonSeconds, pasted->latHemisphere,
