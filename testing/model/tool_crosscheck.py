@@ -102,12 +102,21 @@ def letter_error(field: bytes) -> bytes:
     return b"LETTER:" + field
 
 
+def hemisphere_text(rng: random.Random, texts: list, letters: bytes) -> bytes:
+    """Mostly a picker text the tool takes, so that most lines reach the arithmetic;
+    one line in ten a text it refuses."""
+    taken = [t for t in texts if tool_letter(t, letters) is not None]
+    refused = [t for t in texts if tool_letter(t, letters) is None]
+    return rng.choice(refused if rng.random() < 0.1 else taken)
+
+
 def generate(rng: random.Random, sep: bytes, n: int) -> list[tuple[bytes, bytes]]:
     """n (line, expected output) pairs, the reference chained through the model."""
     ref = zm.Reference()
     out = []
     while len(out) < n:
-        typed_lat_h, typed_lon_h = rng.choice(cc.LAT_HEMIS), rng.choice(cc.LON_HEMIS)
+        typed_lat_h = hemisphere_text(rng, cc.LAT_HEMIS, b"NS")
+        typed_lon_h = hemisphere_text(rng, cc.LON_HEMIS, b"EW")
         lat_h, lon_h = tool_letter(typed_lat_h, b"NS"), tool_letter(typed_lon_h, b"EW")
         if rng.random() < 0.45:
             style = rng.choice(["ddmmss", "ddmmmm"])

@@ -44,6 +44,7 @@ function errorBoxText(message) {
 function sameAnswer(line, number, library, held) {
   const where = new RegExp(`^ERROR: line ${number}(, [a-z ]+)?: `);
   if (held) return where.test(line);
+  if (library.startsWith('REFUSED ')) return line.startsWith(`ERROR: line ${number}, ${library.slice(8)}: `);
   if (!library.startsWith('ERROR: ')) return line === library;
   const box = library.slice('ERROR: '.length);
   const m = where.exec(line);
@@ -58,6 +59,32 @@ const core = await require(path.resolve(args.core))({
   wasmBinary: readFileSync(args.core.replace(/\.js$/, '.wasm')),
 });
 
+// The tool reads a hemisphere text by its own rule, not the window's: a lower-case
+// letter is its capital, the pickers' blank items stay, and any other text is refused,
+// naming the field. The library keeps the window's rule, so it is given the capital, and
+// a refused text is expected as the tool's ERROR (null here).
+function toolLetter(text, letters) {
+  if (text === '' || text === ' ') return text;
+  return text.length === 1 && letters.includes(text.toUpperCase()) ? text.toUpperCase() : null;
+}
+
+// A known answer's command as the tool is given it: each picker text written as the
+// letter the window reads it as ("n" is south there), blank items as they are.
+function toolCommand(command) {
+  const tool = [...command];
+  const letter = (i, kept, otherwise) => {
+    if (i < tool.length && tool[i] !== '' && tool[i] !== ' ') tool[i] = tool[i] === kept ? kept : otherwise;
+  };
+  if (tool[0] === 'convert') {
+    const dms = tool[1] === 'dms';
+    letter(dms ? 5 : 4, 'N', 'S');
+    letter(dms ? 9 : 7, 'W', 'E');
+  } else if (tool[0] === 'offset' && tool.length === 5) {
+    letter(4, 'S', 'N');
+  }
+  return tool;
+}
+
 // The tool's state across lines: the reference (calc's, in the library) and the latitude
 // hemisphere an offset without LATH takes from the last successful conversion.
 class LibraryTool {
@@ -67,8 +94,20 @@ class LibraryTool {
     core.resetReference();
   }
 
-  line(f) {
+  line(fields, toolRule = false) {
     let r;
+    const f = [...fields];
+    if (toolRule) {
+      const at = f[0] === 'convert' ? [[f[1] === 'dms' ? 5 : 4, 'NS', 'latitude hemisphere'],
+        [f[1] === 'dms' ? 9 : 7, 'EW', 'longitude hemisphere']]
+        : f[0] === 'offset' && f.length > 4 ? [[4, 'NS', 'latitude hemisphere']] : [];
+      for (const [i, letters, field] of at) {
+        if (i >= f.length) continue;
+        const letter = toolLetter(f[i], letters);
+        if (letter === null) return `REFUSED ${field}`;
+        f[i] = letter;
+      }
+    }
     if (f[0] === 'convert') {
       const dms = f[1] === 'dms';
       r = core.convertPosition(dms
@@ -117,7 +156,7 @@ const onNode = [process.execPath, args['node-cli']];
       ? `ERROR: ${errorBoxText(want[0].slice(7))}` : want.join('\t');
     const got = tool.line(command);
     if (got !== wantLine) fail(`known_answers.tsv:${i + 1} (${fields[0]}) library\n  want ${wantLine}\n  got  ${got}`);
-    batch.push(command.join('\t'));
+    batch.push(toolCommand(command).join('\t'));
     expected.push(wantLine);
     count += 1;
   });
@@ -152,10 +191,10 @@ for (const [file, separator] of [['cases-dot.txt', '.'], ['cases-comma.txt', ','
   const lines = input.toString('utf8').split('\n').filter((l) => l !== '');
   let failedConversion = false;
   lines.forEach((line, i) => {
-    const out = tool.line(line.split('\t'));
+    const out = tool.line(line.split('\t'), true);
     const isConvert = line.startsWith('convert');
     const held = failedConversion && !isConvert;
-    if (isConvert) failedConversion = out.startsWith('ERROR: ');
+    if (isConvert) failedConversion = out.startsWith('ERROR: ') || out.startsWith('REFUSED ');
     if (!sameAnswer(wantLines[i], i + 1, out, held)) fail(`${file}:${i + 1} library\n  line   ${JSON.stringify(line)}\n  native ${wantLines[i]}\n  wasm   ${out}`);
   });
   console.log(`${lines.length} generated lines (separator "${separator}") through the library and zavcalc-cli.js`);
