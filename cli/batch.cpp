@@ -1,17 +1,14 @@
+// The commands and the reference they carry from line to line.
 #include "batch.h"
 
-#include "pastedposition.h"
-#include "tabfields.h"
+#include "diagnosis.h"
+#include "output.h"
+#include "paste/pastedposition.h"
+#include "zavcalc/degrees.h"
 #include "zavcalc/errors.h"
 
 #include <algorithm>
-#include <cstring>
-#include <exception>
-#include <initializer_list>
 #include <optional>
-#include <span>
-#include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 namespace cli {
@@ -19,83 +16,7 @@ namespace cli {
 namespace {
 
 constexpr std::string_view kError = "ERROR: ";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Control characters written as \xHH, so that an error line quoting the user's text
-// cannot move a terminal's cursor or change its colours: C0 controls, DEL, and the C1
-// controls U+0080..U+009F (UTF-8 C2 80..C2 9F). Everything else is kept.
-std::string escapeControls(std::string_view text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    const auto escape = [&](unsigned char c) {
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            escape(c);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            escape(c);
-            escape(static_cast<unsigned char>(text[++i]));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-// The field that makes a calculation fail, found by running it again on the fields in
-// the library's reading order: the first one that gives the same failure with the
-// fields before it as typed and those after it as "0" (another failure there comes
-// from the "0"s, e.g. an offset from a reference too big for it). -1 when none does.
-template <class Entry, class Call>
-int faultyField(const Entry& entry, std::type_identity_t<std::span<std::string Entry::* const>> order,
-                const std::exception& failure, Call&& call)
-{
-    Entry probe = entry;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        for (std::size_t j = 0; j < order.size(); ++j)
-            probe.*order[j] = j <= i ? entry.*order[j] : std::string("0");
-        try {
-            call(probe);
-        } catch (const std::exception& again) {
-            if (typeid(again) == typeid(failure) && std::string_view(again.what()) == failure.what())
-                return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-// Whether field `i` would have been read had its one `other` been `separator`: then
-// the user wrote the other decimal separator.
-template <class Entry, class Call>
-bool otherSeparatorAt(const Entry& entry, std::type_identity_t<std::span<std::string Entry::* const>> order,
-                      std::size_t i,
-                      std::string_view other, const std::string& separator, Call&& call)
-{
-    const std::string& text = entry.*order[i];
-    const std::size_t at = text.find(other);
-    if (at == std::string::npos || text.find(other, at + 1) != std::string::npos)
-        return false;
-    Entry probe = entry;
-    for (std::size_t j = i + 1; j < order.size(); ++j)
-        probe.*order[j] = "0";
-    (probe.*order[i]).replace(at, other.size(), separator);
-    // The fields before it were read and those after it are "0": a text that is not a
-    // number can only be this one.
-    try {
-        call(probe);
-    } catch (const calc::EConvertError&) {
-        return false;
-    } catch (const std::exception&) {
-    }
-    return true;
-}
+constexpr std::string_view kExpectedCommands = "expected convert, offset or degrees";
 
 // The fields in the order the library reads them (position.h), with their names in
 // error lines.
@@ -110,65 +31,52 @@ constexpr const char* kPositionNames[] = {
 constexpr std::string calc::OffsetEntry::* kOffsetOrder[] = {&calc::OffsetEntry::distance, &calc::OffsetEntry::bearing};
 constexpr const char* kOffsetNames[] = {"distance", "bearing"};
 
-// The output columns, for the header row.
-constexpr const char* kColumns[] = {"LAT", "LON", "LATD", "LATM", "LATS", "LATH", "LOND", "LONM", "LONS", "LONH"};
-constexpr const char* kCompareColumns[] = {"TRUE_LAT", "TRUE_LON", "OFF_BY_M"};
-constexpr const char* kLabelColumn = "LABEL";
-
-bool isBlankLine(std::string_view line)
+bool isCommandWord(std::string_view word)
 {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
+    return word == "convert" || word == "offset" || word == "degrees";
 }
 
-// A text the user wrote, quoted in a message; a long one is cut short, so that a
-// junk line gives a short answer. The cut backs up to the start of a UTF-8 character
-// (over at most three continuation bytes), so a message stays valid UTF-8 when the
-// text was.
-std::string quoted(std::string_view text)
+// A hemisphere text as the tool reads it: `positive` or `negative`, either in lower
+// case, or one of the pickers' blank items, "" and " ", which the library reads as
+// the window does. Nothing for any other text.
+std::optional<std::string_view> hemisphere(std::string_view text, std::string_view positive,
+                                           std::string_view negative)
 {
-    constexpr std::size_t kShown = 40;
-    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-    std::size_t cut = std::min(text.size(), kShown);
-    if (cut < text.size()) {
-        std::size_t back = cut;
-        while (back > cut - 3 && continuation(text[back]))
-            --back;
-        if (!continuation(text[back]))
-            cut = back;
-    }
-    std::string q = "'";
-    q.append(text.substr(0, cut));
-    if (cut < text.size())
-        q += "...";
-    q += '\'';
-    return q;
+    if (text.empty() || text == " ")
+        return text;
+    if (text.size() != 1)
+        return std::nullopt;
+    const char upper = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
+    if (upper == positive[0])
+        return positive;
+    if (upper == negative[0])
+        return negative;
+    return std::nullopt;
 }
 
-// Texts joined by a separator, appended with one resize: the output line of every
-// successful line, so it is worth doing in one go.
-void appendJoined(std::string& out, std::initializer_list<const std::string*> texts, char separator)
+// The distance unit a field names, in any case: ft, feet, foot, m, metre(s),
+// meter(s), nm, nmi.
+calc::DistanceStyle unitNamed(std::string_view text)
 {
-    std::size_t total = texts.size() - 1;
-    for (const std::string* t : texts)
-        total += t->size();
-    const std::size_t at = out.size();
-    out.resize(at + total);
-    char* p = out.data() + at;
-    bool first = true;
-    for (const std::string* t : texts) {
-        if (!first)
-            *p++ = separator;
-        first = false;
-        std::memcpy(p, t->data(), t->size());
-        p += t->size();
-    }
+    std::string lower(text.size() <= 6 ? text : std::string_view());
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (lower == "ft" || lower == "feet" || lower == "foot")
+        return calc::DistanceStyle::feet;
+    if (lower == "m" || lower == "metre" || lower == "metres" || lower == "meter" || lower == "meters")
+        return calc::DistanceStyle::metres;
+    if (lower == "nm" || lower == "nmi")
+        return calc::DistanceStyle::nauticalMiles;
+    return calc::DistanceStyle::none;
 }
 
 }  // namespace
 
-LineProcessor::LineProcessor(BatchOptions options) : options_(std::move(options))
+LineProcessor::LineProcessor(BatchOptions options) : options_(std::move(options)), headerPending_(options_.header)
 {
-    fields_.reserve(16);
+    split_.fields.reserve(16);
+    split_.label.reserve(4);
 }
 
 void LineProcessor::setReference(const calc::ReferencePosition& reference, std::string_view latHemisphere)
@@ -181,8 +89,8 @@ void LineProcessor::setReference(const calc::ReferencePosition& reference, std::
 LineResult LineProcessor::process(std::string_view line)
 {
     LineResult r;
-    r.failed = process(line, r.text) == LineStatus::failed;
-    if (r.failed)
+    r.status = process(line, r.text);
+    if (r.failed())
         r.errorBoxText = errorBoxText_;
     return r;
 }
@@ -190,248 +98,142 @@ LineResult LineProcessor::process(std::string_view line)
 LineResult LineProcessor::processFields(std::span<const std::string_view> fields)
 {
     LineResult r;
-    r.failed = processFields(fields, r.text) == LineStatus::failed;
-    if (r.failed)
+    r.status = processFields(fields, r.text);
+    if (r.failed())
         r.errorBoxText = errorBoxText_;
     return r;
 }
 
-LineStatus LineProcessor::process(std::string_view line, std::string& out)
+void LineProcessor::startRecord(std::uint64_t lines)
 {
-    ++line_;
+    line_ = next_;
+    next_ += lines;
     errorBoxText_.clear();
     cells_ = 0;
-    if (!line.empty() && line.back() == '\r')
+}
+
+LineStatus LineProcessor::process(std::string_view line, std::string& out)
+{
+    startRecord(1 + static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\n')));
+    const bool crlf = !line.empty() && line.back() == '\r';
+    if (crlf)
         line.remove_suffix(1);
-    if (options_.header && line_ == 1) {
-        writeHeader(out);
-        return LineStatus::ok;
-    }
-    if (isBlankLine(line) || line.front() == '#') {
+    if (IsBlankLine(line) || line.front() == '#') {
         out.append(line);
         return LineStatus::ok;
     }
 
-    fields_.clear();
-    quoted_.clear();
-    return options_.csv ? csvLine(line, out) : textLine(line, out);
-}
-
-// A CSV row: RFC 4180 cells, a spreadsheet's padding left out.
-LineStatus LineProcessor::csvLine(std::string_view line, std::string& out)
-{
     std::string problem;
-    if (!splitCsv(line, problem))
-        return invalid(out, problem);
-    // A spreadsheet pads a short row with empty cells: they are not fields.
-    const auto padding = [this](std::size_t i) { return fields_[i].empty() && !quoted_[i]; };
-    std::size_t n = fields_.size();
-    while (n > 0 && padding(n - 1))
-        --n;
-    if (n == 0) {
-        out.append(line);  // a row of empty cells is a blank line
-        return LineStatus::ok;
-    }
-    // So does the padding between the command and a label.
-    std::size_t label = 1;
-    while (label < n && (fields_[label].empty() || fields_[label].front() != '#'))
-        ++label;
-    std::size_t end = label;
-    while (end > 1 && padding(end - 1))
-        --end;
-    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(n), fields_.end());
-    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(end), fields_.begin() + static_cast<std::ptrdiff_t>(label));
-    return runLabelled(fields_, {}, out);
-}
-
-// A tab- or blank-separated line; its label is the rest of the line as written.
-LineStatus LineProcessor::textLine(std::string_view line, std::string& out)
-{
-    if (line.find('\t') != std::string_view::npos) {
-        ForEachTabField(line, [this](std::string_view field) { fields_.push_back(field); });
+    bool wellFormed = true;
+    if (options_.csv) {
+        const CsvSplitter::Result split = csv_.split(line, options_.delimiter, split_, problem);
+        if (split == CsvSplitter::Result::blank) {
+            out.append(line);  // a row of empty cells is a blank line
+            return LineStatus::ok;
+        }
+        wellFormed = split == CsvSplitter::Result::ok;
     } else {
-        std::size_t i = 0;
-        const std::size_t n = line.size();
-        while (i < n) {
-            while (i < n && line[i] == ' ')
-                ++i;
-            const std::size_t start = i;
-            while (i < n && line[i] != ' ')
-                ++i;
-            if (i > start)
-                fields_.push_back(line.substr(start, i - start));
-        }
+        SplitText(line, split_);
     }
-    lineText_ = line;
-    commandEnd_ = line.size();
-    for (std::size_t i = 1; i < fields_.size(); ++i) {
-        if (!fields_[i].empty() && fields_[i].front() == '#') {
-            commandEnd_ = static_cast<std::size_t>(fields_[i].data() - line.data());
-            const LineStatus status = runLabelled(std::span(fields_).first(i), line.substr(commandEnd_), out);
-            lineText_ = {};
-            return status;
-        }
+    if (headerPending_) {
+        // The first line that is neither blank nor a comment: the header row's place.
+        // A command there means a file without a header: it is answered after it.
+        headerPending_ = false;
+        writeHeader(out);
+        if (!wellFormed || !isCommandWord(split_.fields.front()))
+            return LineStatus::ok;
+        out += crlf ? "\r\n" : "\n";
     }
-    const LineStatus status = runLabelled(fields_, {}, out);
-    lineText_ = {};
-    return status;
+    if (!wellFormed) {
+        if (mayBeConversion(line))
+            failedConversion_ = line_;
+        return invalid(out, problem);
+    }
+    return runLabelled(split_, out);
 }
 
 LineStatus LineProcessor::processFields(std::span<const std::string_view> fields, std::string& out)
 {
-    ++line_;
-    errorBoxText_.clear();
-    return runLabelled(fields, {}, out);
+    startRecord(1);
+    split_.clear();
+    SetFields(fields, split_);
+    return runLabelled(split_, out);
 }
 
-void LineProcessor::reject(std::string_view problem, std::string& out)
+void LineProcessor::reject(std::string_view problem, std::uint64_t lines, std::string_view start, std::string& out)
 {
-    ++line_;
-    errorBoxText_.clear();
+    startRecord(lines);
+    headerPending_ = false;
+    if (mayBeConversion(start))
+        failedConversion_ = line_;
     invalid(out, problem);
+}
+
+// Whether a record that could not be read may be a conversion: its first field, its
+// quotes left out, starts with "convert". Then the offsets after it must not start
+// from an older reference.
+bool LineProcessor::mayBeConversion(std::string_view record) const
+{
+    std::string first;
+    for (const char c : record) {
+        if (c == '"')
+            continue;
+        if (options_.csv ? c == options_.delimiter : (c == ' ' || c == '\t'))
+            break;
+        first += c;
+        if (first.size() == 7)
+            break;
+    }
+    return first == "convert";
 }
 
 void LineProcessor::writeHeader(std::string& out) const
 {
-    const char d = delimiter();
-    bool first = true;
-    const auto column = [&](const char* name) {
-        if (!first)
-            out += d;
-        first = false;
-        out += name;
-    };
-    for (const char* name : kColumns)
-        column(name);
-    if (options_.compare != Compare::none)
-        for (const char* name : kCompareColumns)
-            column(name);
-    column(kLabelColumn);
+    AppendHeader(out, delimiter(), options_.compare != Compare::none);
 }
 
-// The command is the fields before the first one (after the command word) starting
-// with '#'; that one and those after it are the label, copied to the end of the
-// output line: `rawLabel` when the line gave it as written, else the fields as cells
-// (CSV) or joined by blanks (the program's arguments).
-LineStatus LineProcessor::runLabelled(std::span<const std::string_view> fields, std::string_view rawLabel,
-                                      std::string& out)
+// The command, then its label copied to the end of the output line: as written when
+// the line gave it (tab and blank lines), else as cells (CSV) or joined by blanks
+// (the program's arguments).
+LineStatus LineProcessor::runLabelled(const Line& line, std::string& out)
 {
-    std::size_t k = 1;
-    while (k < fields.size() && (fields[k].empty() || fields[k].front() != '#'))
-        ++k;
-    const std::span<const std::string_view> label = fields.subspan(std::min(k, fields.size()));
     cells_ = 0;
-    const LineStatus status = run(fields.first(std::min(k, fields.size())), out);
-    if (label.empty() && rawLabel.empty())
+    const LineStatus status = run(line, out);
+    if (line.label.empty())
         return status;
 
     const char d = delimiter();
     if (options_.header) {
         // Every label in the header's last column.
-        const std::size_t columns = std::size(kColumns) + (options_.compare != Compare::none ? std::size(kCompareColumns) : 0);
-        for (; cells_ < columns; ++cells_)
+        for (const std::size_t columns = ColumnsBeforeLabel(options_.compare != Compare::none); cells_ < columns;
+             ++cells_)
             out += d;
     }
     out += d;
-    if (!rawLabel.empty()) {
-        out.append(rawLabel);
+    if (!line.raw.empty()) {
+        out.append(line.raw.substr(static_cast<std::size_t>(line.label.front().data() - line.raw.data())));
     } else if (options_.csv) {
-        for (std::size_t i = 0; i < label.size(); ++i) {
+        for (std::size_t i = 0; i < line.label.size(); ++i) {
             if (i > 0)
                 out += d;
-            writeField(out, label[i]);
+            writeField(out, line.label[i]);
         }
     } else {
-        for (std::size_t i = 0; i < label.size(); ++i) {
+        for (std::size_t i = 0; i < line.label.size(); ++i) {
             if (i > 0)
                 out += ' ';
-            out.append(label[i]);
+            out.append(line.label[i]);
         }
     }
     return status;
 }
 
-// RFC 4180 fields of one line: separated by the delimiter; a field starting with a
-// quote runs to the next lone quote, with "" standing for one quote inside it. A quote
-// anywhere else, text after a closing quote, or a quote left open at the end of the
-// line makes the line invalid.
-bool LineProcessor::splitCsv(std::string_view line, std::string& problem)
-{
-    const char d = options_.delimiter;
-    std::size_t used = 0;  // unquoted_ buffers in use on this line
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    for (;;) {
-        if (i < n && line[i] == '"') {
-            const std::size_t start = ++i;
-            bool doubled = false;
-            for (;;) {
-                const std::size_t q = line.find('"', i);
-                if (q == std::string_view::npos) {
-                    problem = "a quoted CSV field is not closed";
-                    return false;
-                }
-                if (q + 1 < n && line[q + 1] == '"') {
-                    doubled = true;
-                    i = q + 2;
-                    continue;
-                }
-                i = q + 1;
-                break;
-            }
-            std::string_view inner = line.substr(start, i - 1 - start);
-            if (doubled) {
-                if (used == unquoted_.size())
-                    unquoted_.emplace_back();
-                std::string& buffer = unquoted_[used++];
-                buffer.clear();
-                for (std::size_t k = 0; k < inner.size(); ++k) {
-                    buffer += inner[k];
-                    if (inner[k] == '"')
-                        ++k;  // the second quote of the pair
-                }
-                inner = buffer;
-            }
-            fields_.push_back(inner);
-            quoted_.push_back(true);
-            if (i == n)
-                return true;
-            if (line[i] != d) {
-                problem = "text after the closing quote of a CSV field";
-                return false;
-            }
-            ++i;
-        } else {
-            const std::size_t next = line.find(d, i);
-            const std::size_t end = next == std::string_view::npos ? n : next;
-            const std::string_view field = line.substr(i, end - i);
-            if (field.find('"') != std::string_view::npos) {
-                problem = "a quote inside an unquoted CSV field";
-                return false;
-            }
-            fields_.push_back(field);
-            quoted_.push_back(false);
-            if (next == std::string_view::npos)
-                return true;
-            i = next + 1;
-        }
-    }
-}
-
 void LineProcessor::writeField(std::string& out, std::string_view text) const
 {
-    const char special[] = {options_.delimiter, '"', '\r', '\n'};
-    if (!options_.csv || text.find_first_of(std::string_view(special, 4)) == std::string_view::npos) {
+    if (options_.csv)
+        AppendCsvField(out, text, options_.delimiter);
+    else
         out.append(text);
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 void LineProcessor::writeFields(std::string& out, std::initializer_list<const std::string*> texts)
@@ -440,7 +242,7 @@ void LineProcessor::writeFields(std::string& out, std::initializer_list<const st
         out += delimiter();
     cells_ += texts.size();
     if (!options_.csv) {
-        appendJoined(out, texts, '\t');
+        AppendJoined(out, texts, '\t');
         return;
     }
     bool first = true;
@@ -469,7 +271,7 @@ LineStatus LineProcessor::error(std::string& out, std::string_view field, std::s
         line.append(field);
     }
     line += ": ";
-    line += escapeControls(text);
+    line += EscapeControls(text);
     writeField(out, line);
     cells_ = 1;
     return LineStatus::failed;
@@ -480,8 +282,7 @@ LineStatus LineProcessor::error(std::string& out, std::string_view field, std::s
 LineStatus LineProcessor::calculationFailed(std::string& out, const std::exception& failure, std::string_view field,
                                             bool otherSeparator)
 {
-    const auto* ours = dynamic_cast<const calc::Exception*>(&failure);
-    errorBoxText_ = calc::ErrorBoxText(ours ? std::string_view(ours->message()) : std::string_view(failure.what()));
+    errorBoxText_ = calc::ErrorBoxText(failure);
     if (!otherSeparator)
         return error(out, field, errorBoxText_);
     const std::string& separator = options_.format.decimalSeparator;
@@ -490,76 +291,112 @@ LineStatus LineProcessor::calculationFailed(std::string& out, const std::excepti
                      (separator == "." ? "," : ".") + "')");
 }
 
-LineStatus LineProcessor::run(std::span<const std::string_view> fields, std::string& out)
+// A failed calculation of an entry's fields: the field at fault named, where one is,
+// and a note when it holds the other decimal separator. `order` is the fields in the
+// library's reading order, `names` their names, `call` the calculation again.
+template <class Entry, class Call>
+LineStatus LineProcessor::entryFailed(std::string& out, const std::exception& failure, const Entry& entry,
+                                      std::type_identity_t<std::span<std::string Entry::* const>> order,
+                                      std::span<const char* const> names, Call&& call)
 {
+    const int i = FaultyField(entry, order, failure, call);
+    if (i < 0)
+        return calculationFailed(out, failure, {}, false);
+    const std::string& separator = options_.format.decimalSeparator;
+    const bool other = dynamic_cast<const calc::EConvertError*>(&failure) &&
+                       OtherSeparatorAt(entry, order, static_cast<std::size_t>(i), separator == "." ? "," : ".",
+                                        separator, call);
+    return calculationFailed(out, failure, names[static_cast<std::size_t>(i)], other);
+}
+
+LineStatus LineProcessor::run(const Line& line, std::string& out)
+{
+    const std::span<const std::string_view> fields = line.fields;
     const std::string_view command = fields.empty() ? std::string_view() : fields[0];
     if (command == "convert") {
-        const LineStatus status = convert(fields, out);
+        const LineStatus status = convert(line, out);
         failedConversion_ = status == LineStatus::failed ? line_ : 0;
         return status;
     }
     if (command == "offset")
-        return offset(fields, out);
+        return offset(line, out);
+    if (command == "degrees")
+        return degrees(line, out);
     if (fields.empty())
-        return invalid(out, "no command (expected convert or offset)");
-    return invalid(out, "unknown command " + quoted(command) + " (expected convert or offset)");
+        return invalid(out, "no command (" + std::string(kExpectedCommands) + ")");
+    return invalid(out, "unknown command " + Quoted(command) + " (" + std::string(kExpectedCommands) +
+                            DelimiterHint(command, options_.csv, options_.delimiter) + ")");
 }
 
 // convert dms|dm and the position's fields: sets the reference and the latitude
 // letter for the offsets after it when it succeeds.
-LineStatus LineProcessor::convert(std::span<const std::string_view> fields, std::string& out)
+LineStatus LineProcessor::convert(const Line& line, std::string& out)
 {
+    const std::span<const std::string_view> fields = line.fields;
     const std::size_t n = fields.size();
     const std::string_view style = n > 1 ? fields[1] : std::string_view();
     calc::PositionEntry& e = position_;
+    std::string_view latH, lonH;
     if (style == "dms") {
         if (n != 10)
             return invalid(out, "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not " +
-                                    std::to_string(n - 2));
+                                    std::to_string(n - 2) + ExtraFieldHint(fields, 10));
         e.style = calc::DegreesStyle::ddmmss;
         e.latDegrees.assign(fields[2]);
         e.latMinutes.assign(fields[3]);
         e.latSeconds.assign(fields[4]);
-        e.latHemisphere.assign(fields[5]);
+        latH = fields[5];
         e.lonDegrees.assign(fields[6]);
         e.lonMinutes.assign(fields[7]);
         e.lonSeconds.assign(fields[8]);
-        e.lonHemisphere.assign(fields[9]);
+        lonH = fields[9];
     } else if (style == "dm") {
         if (n != 8)
             return invalid(out, "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not " +
-                                    std::to_string(n - 2));
+                                    std::to_string(n - 2) + ExtraFieldHint(fields, 8));
         e.style = calc::DegreesStyle::ddmmmm;
         e.latDegrees.assign(fields[2]);
         e.latMinutes.assign(fields[3]);
         e.latSeconds.clear();
-        e.latHemisphere.assign(fields[4]);
+        latH = fields[4];
         e.lonDegrees.assign(fields[5]);
         e.lonMinutes.assign(fields[6]);
         e.lonSeconds.clear();
-        e.lonHemisphere.assign(fields[7]);
+        lonH = fields[7];
     } else if (style == "pos") {
-        return convertPasted(fields, out);
+        return convertPasted(line, out);
     } else if (n < 2) {
         return invalid(out, "convert needs a style, dms, dm or pos, and its fields");
     } else {
-        return invalid(out, "unknown degrees style " + quoted(style) + " (expected dms, dm or pos)");
+        return invalid(out, "unknown degrees style " + Quoted(style) + " (expected dms, dm or pos)");
     }
+    const std::optional<std::string_view> lat = hemisphere(latH, "N", "S");
+    if (!lat)
+        return error(out, "latitude hemisphere", Quoted(latH) + " is not a latitude hemisphere (N or S)");
+    const std::optional<std::string_view> lon = hemisphere(lonH, "E", "W");
+    if (!lon)
+        return error(out, "longitude hemisphere", Quoted(lonH) + " is not a longitude hemisphere (E or W)");
+    e.latHemisphere.assign(*lat);
+    e.lonHemisphere.assign(*lon);
     return convertEntry(out);
 }
 
 // convert pos TEXT...: the rest of the line as written (in CSV the one cell after
 // "pos"; of the program's arguments, those after it joined by blanks) read as the
 // window reads a pasted position, in the style the paste chooses.
-LineStatus LineProcessor::convertPasted(std::span<const std::string_view> fields, std::string& out)
+LineStatus LineProcessor::convertPasted(const Line& line, std::string& out)
 {
+    const std::span<const std::string_view> fields = line.fields;
     const std::size_t n = fields.size();
     if (n < 3)
         return invalid(out, "convert pos needs a position after it");
     std::string text;
-    if (!lineText_.empty()) {
-        const auto from = static_cast<std::size_t>(fields[2].data() - lineText_.data());
-        text.assign(lineText_.substr(from, commandEnd_ - from));
+    if (!line.raw.empty()) {
+        const auto from = static_cast<std::size_t>(fields[2].data() - line.raw.data());
+        const std::size_t to = line.label.empty()
+                                   ? line.raw.size()
+                                   : static_cast<std::size_t>(line.label.front().data() - line.raw.data());
+        text.assign(line.raw.substr(from, to - from));
     } else if (options_.csv) {
         if (n != 3)
             return invalid(out, "convert pos takes the position in one CSV cell, not " + std::to_string(n - 2));
@@ -571,10 +408,9 @@ LineStatus LineProcessor::convertPasted(std::span<const std::string_view> fields
             text.append(fields[i]);
         }
     }
-    const std::optional<PastedPosition> pasted =
-        ReadPastedPosition(text, options_.format.decimalSeparator);
+    const std::optional<paste::PastedPosition> pasted = paste::ReadPastedPosition(text, options_.format.decimalSeparator);
     if (!pasted)
-        return invalid(out, quoted(text) + " is not a position the window's paste reads");
+        return invalid(out, Quoted(text) + " is not a position the window's paste reads");
     calc::PositionEntry& e = position_;
     e.style = pasted->style;
     e.latDegrees = pasted->latDegrees;
@@ -606,45 +442,41 @@ LineStatus LineProcessor::convertEntry(std::string& out)
             calc::ReferencePosition scratch = reference_;
             calc::ConvertPosition(probe, scratch, options_.format);
         };
-        const int i = faultyField(e, order, failure, call);
-        if (i < 0)
-            return calculationFailed(out, failure, {}, false);
-        const bool other = dynamic_cast<const calc::EConvertError*>(&failure) &&
-                           otherSeparatorAt(e, order, static_cast<std::size_t>(i),
-                                            options_.format.decimalSeparator == "." ? "," : ".",
-                                            options_.format.decimalSeparator, call);
-        return calculationFailed(out, failure, kPositionNames[i], other);
+        return entryFailed(out, failure, e, order, std::span(kPositionNames), call);
     }
 }
 
 // offset UNIT BEARING DISTANCE [LATH], from the reference.
-LineStatus LineProcessor::offset(std::span<const std::string_view> fields, std::string& out)
+LineStatus LineProcessor::offset(const Line& line, std::string& out)
 {
+    const std::span<const std::string_view> fields = line.fields;
     const std::size_t n = fields.size();
     if (n < 2)
         return invalid(out, "offset needs UNIT BEARING DISTANCE [LATH]");
     const std::string_view unit = fields[1];
     calc::OffsetEntry& e = offset_;
-    if (unit == "ft")
-        e.unit = calc::DistanceStyle::feet;
-    else if (unit == "m")
-        e.unit = calc::DistanceStyle::metres;
-    else if (unit == "nm")
-        e.unit = calc::DistanceStyle::nauticalMiles;
-    else
-        return invalid(out, "unknown unit " + quoted(unit) + " (expected ft, m or nm)");
+    e.unit = unitNamed(unit);
+    if (e.unit == calc::DistanceStyle::none)
+        return invalid(out, "unknown unit " + Quoted(unit) + " (expected ft, m or nm" +
+                                (LooksLikeNumber(unit) ? "; the unit comes first: offset UNIT BEARING DISTANCE [LATH]"
+                                                       : "") +
+                                ")");
     if (n != 4 && n != 5)
         return invalid(out, "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not " +
-                                std::to_string(n - 1));
+                                std::to_string(n - 1) + ExtraFieldHint(fields, 5));
+    std::optional<std::string_view> latH = latHemisphere_;
+    if (n == 5) {
+        latH = hemisphere(fields[4], "N", "S");
+        if (!latH)
+            return error(out, "latitude hemisphere",
+                         Quoted(fields[4]) + " is not a latitude hemisphere (N or S)");
+    }
     if (options_.offsetsNeedTheirConversion && failedConversion_ != 0)
         return invalid(out, "the conversion on line " + std::to_string(failedConversion_) +
                                 " failed, so there is no reference for this offset");
     e.bearing.assign(fields[2]);
     e.distance.assign(fields[3]);
-    if (n == 5)
-        e.latHemisphere.assign(fields[4]);
-    else
-        e.latHemisphere = latHemisphere_;
+    e.latHemisphere.assign(*latH);
 
     const std::size_t mark = out.size();
     try {
@@ -661,94 +493,55 @@ LineStatus LineProcessor::offset(std::span<const std::string_view> fields, std::
         const auto call = [this](const calc::OffsetEntry& probe) {
             calc::OffsetPosition(probe, reference_, options_.format);
         };
-        const int i = faultyField(e, std::span(kOffsetOrder), failure, call);
-        if (i < 0)
-            return calculationFailed(out, failure, {}, false);
-        const bool other = dynamic_cast<const calc::EConvertError*>(&failure) &&
-                           otherSeparatorAt(e, std::span(kOffsetOrder), static_cast<std::size_t>(i),
-                                            options_.format.decimalSeparator == "." ? "," : ".",
-                                            options_.format.decimalSeparator, call);
-        return calculationFailed(out, failure, kOffsetNames[i], other);
+        return entryFailed(out, failure, e, std::span(kOffsetOrder), std::span(kOffsetNames), call);
     }
 }
 
-BatchStream::BatchStream(LineProcessor& processor, bool failFast, std::size_t maxLine)
-    : processor_(processor), failFast_(failFast), maxLine_(maxLine)
+// degrees LAT LON: simulator arc-seconds back to degrees, minutes, exact seconds and
+// letters. Touches neither the reference nor the offsets' hold.
+LineStatus LineProcessor::degrees(const Line& line, std::string& out)
 {
-}
-
-void BatchStream::line(std::string_view text, std::string& out)
-{
-    if (first_) {
-        first_ = false;
-        if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-            out += kByteOrderMark;
-            text.remove_prefix(kByteOrderMark.size());
+    const std::span<const std::string_view> fields = line.fields;
+    const std::size_t n = fields.size();
+    if (n != 3)
+        return invalid(out, "degrees takes 2 fields (LAT LON), not " + std::to_string(n - 1) +
+                                ExtraFieldHint(fields, 3));
+    const std::size_t mark = out.size();
+    try {
+        const calc::SimulatorDegrees r = calc::DegreesFromSimulator(fields[1], fields[2], options_.format);
+        if (options_.header) {
+            // Under the header's LATD ... LONH: LAT and LON left empty.
+            out.append(kDegreesFirstColumn, delimiter());
         }
-    }
-    const bool crlf = !text.empty() && text.back() == '\r';
-    const LineStatus status = processor_.process(text, out);
-    out += crlf ? "\r\n" : "\n";
-    if (status == LineStatus::failed) {
-        anyFailed_ = true;
-        stopped_ = failFast_;
-    }
-}
-
-void BatchStream::tooLong(std::string& out)
-{
-    first_ = false;
-    processor_.reject("longer than " + std::to_string(maxLine_) + " bytes; not read", out);
-    out += '\n';
-    anyFailed_ = true;
-    stopped_ = failFast_;
-    pending_.clear();
-    pending_.shrink_to_fit();
-}
-
-BatchStream::State BatchStream::feed(std::string_view bytes, std::string& out)
-{
-    while (!bytes.empty() && !stopped_) {
-        const void* nl = std::memchr(bytes.data(), '\n', bytes.size());
-        if (!nl) {
-            if (overlong_)
-                break;
-            if (pending_.size() + bytes.size() > maxLine_) {
-                // Answered now; the rest of it, up to its '\n', is skipped.
-                tooLong(out);
-                overlong_ = true;
-            } else {
-                pending_.append(bytes);
+        writeFields(out, {&r.latDegrees, &r.latMinutes, &r.latSeconds, &r.latLetter, &r.lonDegrees, &r.lonMinutes,
+                          &r.lonSeconds, &r.lonLetter});
+        if (options_.header)
+            cells_ += kDegreesFirstColumn;
+        return LineStatus::ok;
+    } catch (const calc::EFieldError& failure) {
+        out.resize(mark);
+        const bool latitude = failure.field() == calc::SimulatorField::latitude;
+        // The other decimal separator, when the field reads with ours in its place.
+        bool other = false;
+        const std::string_view text = latitude ? fields[1] : fields[2];
+        const std::string& separator = options_.format.decimalSeparator;
+        const std::string_view otherSeparator = separator == "." ? "," : ".";
+        if (const std::size_t at = text.find(otherSeparator);
+            at != std::string_view::npos && text.find(otherSeparator, at + 1) == std::string_view::npos) {
+            std::string probe(text);
+            probe.replace(at, otherSeparator.size(), separator);
+            try {
+                calc::DegreesFromSimulator(latitude ? std::string_view(probe) : "0",
+                                           latitude ? "0" : std::string_view(probe), options_.format);
+                other = true;
+            } catch (const std::exception&) {
             }
-            break;
         }
-        const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - bytes.data());
-        const std::string_view piece = bytes.substr(0, k);
-        bytes.remove_prefix(k + 1);
-        if (overlong_) {
-            overlong_ = false;
-        } else if (pending_.empty()) {
-            if (piece.size() > maxLine_)
-                tooLong(out);
-            else
-                line(piece, out);
-        } else if (pending_.size() + piece.size() > maxLine_) {
-            tooLong(out);
-        } else {
-            pending_.append(piece);
-            line(pending_, out);
-            pending_.clear();
-        }
+        return calculationFailed(out, failure, latitude ? "latitude" : "longitude", other);
+    } catch (const std::exception& failure) {
+        out.resize(mark);
+        return calculationFailed(out, failure, {}, false);
     }
-    return stopped_ ? State::stopped : State::running;
-}
-
-void BatchStream::finish(std::string& out)
-{
-    if (!stopped_ && !overlong_ && !pending_.empty())
-        line(pending_, out);
-    pending_.clear();
-    overlong_ = false;
 }
 
 }  // namespace cli

@@ -1,4 +1,5 @@
-// The command-line tool's line processor: one input line in, one output line out.
+// The command-line tool's line processor: one input line (or CSV record) in, one
+// output line out.
 //
 // A second front end on calc, beside the window: it takes the same texts the window's
 // fields and pickers hold, calls the same two calculations, and writes the texts the
@@ -14,14 +15,16 @@
 //   convert dms LATD LATM LATS LATH LOND LONM LONS LONH
 //   convert dm  LATD LATM LATH LOND LONM LONH
 //   convert pos TEXT...                          a position as the window's paste reads it
-//   offset UNIT BEARING DISTANCE [LATH]          UNIT: ft, m or nm
-// Fields: on a line holding a tab, split at every tab and kept exactly as written
-// (blanks and empty fields included); otherwise split at runs of blanks. With CSV,
-// RFC 4180 fields instead (a quoted field cannot span lines), and empty unquoted
-// cells at the end of the command are a spreadsheet's padding, not fields ("" is an
-// empty field). A trailing CR is not part of the last field. Blank lines (nothing but
-// blanks and tabs; in CSV also a row of empty cells) and lines starting with '#' come
-// out unchanged.
+//   offset UNIT BEARING DISTANCE [LATH]          UNIT: ft, m or nm (any case; feet, nmi, ...)
+//   degrees LAT LON                              simulator arc-seconds back to D M S letter
+// Fields: fields.h. A trailing CR is not part of the last field. Blank lines (nothing
+// but blanks and tabs; in CSV also a row of empty cells) and lines starting with '#'
+// come out unchanged.
+//
+// Hemisphere letters: N, S, E and W, lowercase read as capitals, and the pickers'
+// blank items ("" and " "); any other text is an error naming the field. (The window
+// compares a typed text with "N", "S" or "W" as it is; in a batch nobody sees which
+// side of the equator a typo chose.)
 //
 // Labels: a field starting with '#' after the command word ends the command; it and
 // the rest of the line are copied to the end of the line's output (in CSV as cells).
@@ -29,16 +32,19 @@
 // Errors: "ERROR: line N: " and what is wrong with the line, or "ERROR: line N, FIELD: "
 // and the error box's text when one field made the calculation fail. Control
 // characters in an error text are written as \xHH. In a batch, an offset after a
-// failed conversion fails too, naming that conversion's line, until one succeeds.
+// failed conversion fails too, naming that conversion's line, until one succeeds; so
+// does one after a line that failed before its command was known and may have been a
+// conversion.
 #pragma once
 
 #include "compare.h"
+#include "fields.h"
 #include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <type_traits>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -61,8 +67,10 @@ struct BatchOptions {
     // older reference. Off, they start from the last good one, as in the window, where
     // the user has seen the error box first.
     bool offsetsNeedTheirConversion = true;
-    // The first line is a header row: it is not read, and the output's first line
-    // names the output columns instead; labels are then all in its last column.
+    // The first line that is not blank or a comment is a header row: it is not read,
+    // and the output names the output columns there instead; labels are then all in
+    // its last column. When that line is a command after all (the file has no
+    // header), the header row is written and the command answered after it.
     bool header = false;
     // Each offset's true position on the WGS84 ellipsoid beside it (compare.h).
     Compare compare = Compare::none;
@@ -75,20 +83,23 @@ enum class LineStatus {
 };
 
 struct LineResult {
-    std::string text;     // the output line, without a line end
-    bool failed = false;  // a calculation failed or the line is not a valid command
+    std::string text;  // the output line, without a line end
+    LineStatus status = LineStatus::ok;
     // For a failed calculation, the error box's text as the window shows it (the
     // output line holds it after the line and field); empty otherwise.
     std::string errorBoxText;
+
+    bool failed() const { return status == LineStatus::failed; }
 };
 
 class LineProcessor {
 public:
     explicit LineProcessor(BatchOptions options = {});
 
-    // The next input line, without its '\n'. Appends the output line (without a line
-    // end) to `out`. Lines are numbered from 1 in the order they are given, for the
-    // messages about invalid commands.
+    // The next input line, without its '\n'; in CSV a record may hold several lines,
+    // joined by their '\n's. Appends the output line (without a line end) to `out`.
+    // Lines are numbered from 1 in the order they are given, for the messages; a
+    // record is named by its first line.
     LineStatus process(std::string_view line, std::string& out);
     LineResult process(std::string_view line);
 
@@ -97,9 +108,10 @@ public:
     LineStatus processFields(std::span<const std::string_view> fields, std::string& out);
     LineResult processFields(std::span<const std::string_view> fields);
 
-    // Counts the next line as failed without reading it, with `problem` in its ERROR
-    // line (used for a line too long to hold).
-    void reject(std::string_view problem, std::string& out);
+    // Counts the next `lines` lines as one failed record without reading it, with
+    // `problem` in its ERROR line (a record too long to hold, a quote never closed).
+    // `start` is the beginning of the record, for whether it may be a conversion.
+    void reject(std::string_view problem, std::uint64_t lines, std::string_view start, std::string& out);
 
     // The output's header row (BatchOptions::header): the names of the output columns.
     void writeHeader(std::string& out) const;
@@ -113,91 +125,46 @@ public:
     void setReference(const calc::ReferencePosition& reference, std::string_view latHemisphere);
 
     // 64 bits wherever the tool runs: a long stream must not wrap the count.
-    std::uint64_t linesRead() const { return line_; }
+    std::uint64_t linesRead() const { return next_ - 1; }
     const BatchOptions& options() const { return options_; }
 
 private:
-    LineStatus csvLine(std::string_view line, std::string& out);
-    LineStatus textLine(std::string_view line, std::string& out);
-    LineStatus runLabelled(std::span<const std::string_view> fields, std::string_view rawLabel, std::string& out);
-    LineStatus run(std::span<const std::string_view> fields, std::string& out);
-    LineStatus convert(std::span<const std::string_view> fields, std::string& out);
-    LineStatus convertPasted(std::span<const std::string_view> fields, std::string& out);
+    void startRecord(std::uint64_t lines);
+    LineStatus runLabelled(const Line& line, std::string& out);
+    LineStatus run(const Line& line, std::string& out);
+    LineStatus convert(const Line& line, std::string& out);
+    LineStatus convertPasted(const Line& line, std::string& out);
     LineStatus convertEntry(std::string& out);
-    LineStatus offset(std::span<const std::string_view> fields, std::string& out);
+    LineStatus offset(const Line& line, std::string& out);
+    LineStatus degrees(const Line& line, std::string& out);
     LineStatus invalid(std::string& out, std::string_view problem);
     LineStatus error(std::string& out, std::string_view field, std::string_view text);
     LineStatus calculationFailed(std::string& out, const std::exception& failure, std::string_view field,
                                  bool otherSeparator);
+    template <class Entry, class Call>
+    LineStatus entryFailed(std::string& out, const std::exception& failure, const Entry& entry,
+                           std::type_identity_t<std::span<std::string Entry::* const>> order,
+                           std::span<const char* const> names, Call&& call);
     void writeField(std::string& out, std::string_view text) const;
     void writeFields(std::string& out, std::initializer_list<const std::string*> texts);
     char delimiter() const { return options_.csv ? options_.delimiter : '\t'; }
-    bool splitCsv(std::string_view line, std::string& problem);
+    bool mayBeConversion(std::string_view record) const;
 
     BatchOptions options_;
     calc::ReferencePosition reference_;
     std::string latHemisphere_ = "N";
-    std::uint64_t line_ = 0;
+    std::uint64_t line_ = 0;              // the first line of the record being read
+    std::uint64_t next_ = 1;              // the first line of the next record
     std::uint64_t failedConversion_ = 0;  // the line of a failed conversion, 0 for none
+    bool headerPending_ = false;          // the header row has not come yet
     std::size_t cells_ = 0;               // cells written so far on the output line
     std::string errorBoxText_;            // of the last failed calculation
 
     // Reused from line to line so that a steady stream allocates nothing of its own.
-    std::vector<std::string_view> fields_;
-    std::string_view lineText_;       // a tab or blank line being read, for convert pos
-    std::size_t commandEnd_ = 0;      // where its label starts, or its end
-    std::vector<bool> quoted_;          // CSV: fields_[i] was quoted
-    std::deque<std::string> unquoted_;  // CSV fields with "" inside; a deque keeps views valid
+    Line split_;
+    CsvSplitter csv_;
     calc::PositionEntry position_;
     calc::OffsetEntry offset_;
 };
-
-// Cuts a byte stream into lines at '\n' and runs them through a processor, writing
-// one output line per input line, ended as the input line was ("\r\n" or "\n"; a
-// last line without any gets "\n"). A UTF-8 byte-order mark at the start is not part
-// of the first line; the output then starts with one too. Bytes may arrive in pieces
-// of any size; a last line without a '\n' is processed by finish(). A line longer
-// than `maxLine` bytes is not held in memory: it gets an ERROR line and is skipped.
-class BatchStream {
-public:
-    // Whether the stream takes more input.
-    enum class State {
-        running,
-        stopped,  // fail-fast met a failed line; the rest of the input is ignored
-    };
-
-    static constexpr std::size_t kDefaultMaxLine = std::size_t{64} << 20;  // 64 MiB
-
-    explicit BatchStream(LineProcessor& processor, bool failFast = false,
-                         std::size_t maxLine = kDefaultMaxLine);
-
-    // Processes every complete line in `bytes` (plus what was held back from before)
-    // and appends the output to `out`.
-    State feed(std::string_view bytes, std::string& out);
-    // The end of the input: processes a last line that had no '\n'.
-    void finish(std::string& out);
-
-    bool anyFailed() const { return anyFailed_; }
-    bool stopped() const { return stopped_; }
-
-private:
-    void line(std::string_view text, std::string& out);
-    void tooLong(std::string& out);
-
-    LineProcessor& processor_;
-    bool failFast_;
-    std::size_t maxLine_;
-    std::string pending_;   // the start of a line whose '\n' has not arrived yet
-    bool overlong_ = false; // skipping the rest of a line longer than maxLine_
-    bool anyFailed_ = false;
-    bool stopped_ = false;
-    bool first_ = true;     // the next line is the first one
-};
-
-// The decimal separator the window uses in this environment, by calc's rule
-// (zavcalc/numberformat.h): from the user's regional setting on Windows, from the
-// locale's name in LC_ALL, LC_NUMERIC or LANG elsewhere. Looked up once per call:
-// call it once per run.
-std::string SystemDecimalSeparator();
 
 }  // namespace cli

@@ -1,7 +1,9 @@
 // The tool's source for the decimal separator: the user's regional setting on
 // Windows, the environment elsewhere. calc's rule decides from it
 // (zavcalc/numberformat.h), for the window as for the tool.
-#include "batch.h"
+#include "tool.h"
+
+#include "zavcalc/numberformat.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

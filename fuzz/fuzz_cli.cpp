@@ -1,26 +1,33 @@
 // The command-line tool's line processor on any batch input.
 //
 // Input: a control byte (bits 0-1: decimal separator; bit 2: CSV; bits 3-5: the size
-// of the pieces the bytes are fed in, 1 to 64 bytes or all at once; bit 6: lines of
+// of the pieces the bytes are fed in, 1 to 64 bytes or all at once; bit 6: records of
 // more than 64 bytes are too long; bit 7: a header row, and in CSV ';' between
 // fields), then the batch text, lines separated by '\n'.
 //
-// Checks: one output line per input line, each ended as its input line was (CRLF or
-// LF); a byte-order mark at the start comes out in front; blank and comment lines
-// come out as they went in; a line that is a well-formed command gives exactly the
-// library's texts for it, then its label, with the reference carried from line to
-// line by direct library calls beside the tool; a failed calculation gives an ERROR
-// line naming the line and ending in the error box's text (control characters as
-// \xHH), an offset after a failed conversion one naming that conversion's line; any
-// other line (a line too long included) gives an ERROR line naming its line number.
+// Checks: one output row per record (a line; in CSV the lines a quoted field holds
+// together), each ended as its record's last line was (CRLF or LF); a byte-order mark
+// at the start comes out in front; blank and comment lines come out as they went in;
+// the header row takes the place of the first other line, which is answered after it
+// when it is a command; a record that is a well-formed command gives exactly the
+// library's texts for it (convert with the hemisphere letters the tool reads, offset,
+// degrees), then its label, with the reference carried from line to line by direct
+// library calls beside the tool; a failed calculation gives an ERROR line naming the
+// record's first line and ending in the error box's text (control characters as
+// \xHH); a record cut at the length limit or left open at the end of the input gives
+// the ERROR line saying so; an offset after a failed conversion (or after a record
+// that failed unread and may have been one) one naming that line; any other record
+// gives an ERROR line naming its first line.
 //
-// Fields and commands are recognised here by a separate, simpler reading of the rules
-// (a character-by-character CSV reader, plain loops for tabs and blanks); a convert pos
-// line's position by the paste reader itself.
+// Records, fields and commands are recognised here by a separate, simpler reading of
+// the rules (character-by-character readers, plain loops for tabs and blanks); a
+// convert pos line's position by the paste reader itself.
 #include "oracle.h"
 
 #include "batch.h"
-#include "pastedposition.h"
+#include "framing.h"
+#include "paste/pastedposition.h"
+#include "zavcalc/degrees.h"
 #include "zavcalc/errors.h"
 #include "zavcalc/position.h"
 
@@ -68,7 +75,10 @@ std::optional<std::vector<Field>> fieldsOf(std::string_view line, bool csv, char
         fields.push_back(field);
         return fields;
     }
-    if (line.find('\t') != std::string_view::npos) {
+    std::size_t end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+    if (line.substr(0, end).find('\t') != std::string_view::npos) {
         Field field;
         for (std::size_t i = 0; i < line.size(); ++i) {
             if (line[i] == '\t') { fields.push_back(field); field = {}; field.at = i + 1; }
@@ -78,7 +88,7 @@ std::optional<std::vector<Field>> fieldsOf(std::string_view line, bool csv, char
         return fields;
     }
     Field field;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    for (std::size_t i = 0; i < end; ++i) {
         if (line[i] != ' ') {
             if (field.text.empty())
                 field.at = i;
@@ -157,7 +167,35 @@ struct Expected {
     bool failed = false;
     std::string error;               // the error box's text
     std::uint64_t heldBy = 0;        // an offset refused after the conversion on this line
+    std::string letterField;         // a hemisphere text refused: the field's name
+    std::string field;               // degrees: the field the library names
 };
+
+// A picker text the tool reads: the letters, lower case as capitals, and the blank
+// items "" and " ". Nothing for any other text.
+std::optional<std::string> letter(const std::string& text, char positive, char negative)
+{
+    if (text.empty() || text == " ")
+        return text;
+    if (text.size() == 1 && (text[0] == positive || text[0] == positive + ('a' - 'A')))
+        return std::string(1, positive);
+    if (text.size() == 1 && (text[0] == negative || text[0] == negative + ('a' - 'A')))
+        return std::string(1, negative);
+    return std::nullopt;
+}
+
+std::optional<calc::DistanceStyle> unitOf(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text == "ft" || text == "feet" || text == "foot")
+        return calc::DistanceStyle::feet;
+    if (text == "m" || text == "metre" || text == "metres" || text == "meter" || text == "meters")
+        return calc::DistanceStyle::metres;
+    if (text == "nm" || text == "nmi")
+        return calc::DistanceStyle::nauticalMiles;
+    return std::nullopt;
+}
 
 // The library beside the tool, with the state the tool must keep.
 struct Library {
@@ -176,7 +214,9 @@ struct Library {
         const bool dms = n == 10 && f[0] == "convert" && f[1] == "dms";
         const bool dm = n == 8 && f[0] == "convert" && f[1] == "dm";
         const bool pos = n >= 3 && f[0] == "convert" && f[1] == "pos" && pasted;
-        const bool offset = (n == 4 || n == 5) && f[0] == "offset" && (f[1] == "ft" || f[1] == "m" || f[1] == "nm");
+        const std::optional<calc::DistanceStyle> unit = n > 1 ? unitOf(f[1]) : std::nullopt;
+        const bool offset = (n == 4 || n == 5) && f[0] == "offset" && unit;
+        const bool degrees = n == 3 && f[0] == "degrees";
         if (n > 0 && f[0] == "convert")
             failedConversion = line;
         Expected x;
@@ -188,11 +228,18 @@ struct Library {
                 e.latDegrees = f[k++];
                 e.latMinutes = f[k++];
                 if (dms) e.latSeconds = f[k++];
-                e.latHemisphere = f[k++];
+                const std::optional<std::string> latH = letter(f[k++], 'N', 'S');
                 e.lonDegrees = f[k++];
                 e.lonMinutes = f[k++];
                 if (dms) e.lonSeconds = f[k++];
-                e.lonHemisphere = f[k++];
+                const std::optional<std::string> lonH = letter(f[k++], 'E', 'W');
+                if (!latH || !lonH) {
+                    x.failed = true;
+                    x.letterField = !latH ? "latitude hemisphere" : "longitude hemisphere";
+                    return x;
+                }
+                e.latHemisphere = *latH;
+                e.lonHemisphere = *lonH;
                 const calc::PositionResult r = calc::ConvertPosition(e, reference, format);
                 latHemisphere = e.latHemisphere;
                 failedConversion = 0;
@@ -201,7 +248,7 @@ struct Library {
             }
             if (pos) {
                 // The window's paste reader, then its Calculate.
-                const std::optional<PastedPosition> p = ReadPastedPosition(*pasted, format.decimalSeparator);
+                const std::optional<paste::PastedPosition> p = paste::ReadPastedPosition(*pasted, format.decimalSeparator);
                 if (!p)
                     return std::nullopt;
                 const calc::PositionEntry e{p->style,      p->latDegrees, p->latMinutes, p->latSeconds,
@@ -213,17 +260,31 @@ struct Library {
                 x.texts = {r.latitude, r.longitude};
                 return x;
             }
+            if (degrees) {
+                try {
+                    const calc::SimulatorDegrees r = calc::DegreesFromSimulator(f[1], f[2], format);
+                    x.texts = {r.latDegrees, r.latMinutes, r.latSeconds, r.latLetter,
+                               r.lonDegrees, r.lonMinutes, r.lonSeconds, r.lonLetter};
+                } catch (const calc::EFieldError& e) {
+                    x.failed = true;
+                    x.field = e.field() == calc::SimulatorField::latitude ? "latitude" : "longitude";
+                    x.error = calc::ErrorBoxText(e.message());
+                }
+                return x;
+            }
             if (offset) {
+                std::optional<std::string> latH = latHemisphere;
+                if (n == 5 && !(latH = letter(f[4], 'N', 'S'))) {
+                    x.failed = true;
+                    x.letterField = "latitude hemisphere";
+                    return x;
+                }
                 if (failedConversion != 0) {
                     x.failed = true;
                     x.heldBy = failedConversion;
                     return x;
                 }
-                const calc::DistanceStyle unit = f[1] == "ft"  ? calc::DistanceStyle::feet
-                                                 : f[1] == "m" ? calc::DistanceStyle::metres
-                                                               : calc::DistanceStyle::nauticalMiles;
-                const calc::OffsetResult r =
-                    calc::OffsetPosition({f[3], f[2], unit, n == 5 ? f[4] : latHemisphere}, reference, format);
+                const calc::OffsetResult r = calc::OffsetPosition({f[3], f[2], *unit, *latH}, reference, format);
                 x.texts = {r.latitude,  r.longitude,  r.latDegrees, r.latMinutes, r.latSeconds,
                            r.latLetter, r.lonDegrees, r.lonMinutes, r.lonSeconds, r.lonLetter};
                 return x;
@@ -239,16 +300,8 @@ struct Library {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_TARGET(data, size)
 {
-    fuzz::useCommaLocale();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 1 || size > fuzz::kMaxInput)
-        return -1;
     const unsigned control = data[0];
     const bool csv = (control & 4) != 0;
     static const std::size_t kPieces[] = {1, 2, 3, 7, 16, 64, 1000, fuzz::kMaxInput};
@@ -270,74 +323,204 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "stopped without fail-fast");
     stream.finish(out);
 
-    // Input lines: cut at '\n'; a last piece without one is a line too.
-    std::vector<std::string_view> lines;
+    // Records: lines, in CSV joined while a quoted field is open, cut at the limit.
+    struct Record {
+        std::string_view text;     // without its last '\n'
+        std::uint64_t first = 0;   // its first line
+        std::uint64_t lines = 0;
+        enum { read, cut, openAtEnd } kind = read;
+        bool quoteOpen = false;    // cut: inside a quote at the limit
+        std::uint64_t quoteLine = 0;
+    };
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const bool hasBom = input.substr(0, 3) == bom;
+    std::vector<Record> records;
+    std::uint64_t nextLine = 1;
     for (std::size_t start = 0; start < input.size();) {
-        const std::size_t nl = input.find('\n', start);
-        if (nl == std::string_view::npos) {
-            lines.push_back(input.substr(start));
-            break;
+        Record r;
+        r.first = nextLine;
+        std::size_t i = start;
+        if (records.empty() && hasBom)
+            i += 3;  // not part of the line, though it counts towards its length
+        enum { fieldStart, plain, quoted, afterQuote, done } state = fieldStart;
+        if (!csv || input[i == input.size() ? start : i] == '#')
+            state = done;  // no quotes to follow
+        std::uint64_t lines = 1;
+        std::uint64_t opened = 0;
+        std::size_t end = input.size();
+        bool ended = false;
+        for (; i < input.size(); ++i) {
+            const char c = input[i];
+            if (c == '\n' && state != quoted) {
+                end = i;
+                break;
+            }
+            if (i - start == maxLine) {
+                r.kind = Record::cut;
+                r.quoteOpen = state == quoted;
+                r.quoteLine = opened;
+                end = input.find('\n', i);
+                r.lines = lines;
+                r.text = input.substr(start, maxLine);
+                nextLine += lines;
+                start = end == std::string_view::npos ? input.size() : end + 1;
+                ended = true;
+                break;
+            }
+            if (c == '\n') {
+                ++lines;
+                continue;
+            }
+            switch (state) {
+            case fieldStart:
+                if (c == '"') { state = quoted; opened = r.first + lines - 1; }
+                else if (c != delimiter) state = plain;
+                break;
+            case plain:
+                if (c == delimiter) state = fieldStart;
+                else if (c == '"') state = done;
+                break;
+            case quoted:
+                if (c == '"') state = afterQuote;
+                break;
+            case afterQuote:
+                if (c == '"') state = quoted;
+                else if (c == delimiter) state = fieldStart;
+                else state = done;
+                break;
+            case done:
+                break;
+            }
         }
-        lines.push_back(input.substr(start, nl - start));
-        start = nl + 1;
+        if (ended) {
+            records.push_back(r);
+            continue;
+        }
+        r.text = input.substr(start, end - start);
+        if (end == input.size() && state == quoted) {
+            r.kind = Record::openAtEnd;
+            r.quoteLine = opened;
+            if (!r.text.empty() && r.text.back() == '\n')
+                --lines;
+        }
+        r.lines = lines;
+        nextLine += lines;
+        records.push_back(r);
+        start = end == input.size() ? end : end + 1;
     }
     FUZZ_CHECK(out.empty() || out.back() == '\n', out);
-    // A byte-order mark in front of the first line (one too long to read aside) comes
-    // out in front.
-    std::vector<bool> tooLong;
-    for (const std::string_view line : lines)
-        tooLong.push_back(line.size() > maxLine);
-    const std::string_view bom = "\xEF\xBB\xBF";
+    FUZZ_CHECK(processor.linesRead() + 1 == nextLine, out);
+
     std::string_view rest = out;
-    if (!lines.empty() && !tooLong[0] && lines[0].substr(0, 3) == bom) {
+    if (!records.empty() && hasBom && records[0].kind != Record::cut) {
         FUZZ_CHECK(rest.substr(0, 3) == bom, out);
         rest.remove_prefix(3);
-        lines[0].remove_prefix(3);
+        records[0].text.remove_prefix(3);
     }
-    std::vector<std::string_view> outLines;
-    for (std::size_t start = 0; start < rest.size();) {
-        const std::size_t nl = rest.find('\n', start);
-        outLines.push_back(rest.substr(start, nl - start));
-        start = nl + 1;
-    }
-    FUZZ_CHECK(outLines.size() == lines.size(), out);
-    FUZZ_CHECK(processor.linesRead() == lines.size(), out);
+    // The next output row: up to its '\n', in CSV one outside quotes.
+    const auto nextRow = [&](bool verbatim) {
+        FUZZ_CHECK(!rest.empty(), out);
+        std::size_t i = 0;
+        bool inQuotes = false;
+        for (; i < rest.size(); ++i) {
+            if (csv && !verbatim && rest[i] == '"')
+                inQuotes = !inQuotes;
+            else if (rest[i] == '\n' && !inQuotes)
+                break;
+        }
+        FUZZ_CHECK(i < rest.size(), out);
+        const std::string_view row = rest.substr(0, i);
+        rest.remove_prefix(i + 1);
+        return row;
+    };
+    const auto mayBeConversion = [&](std::string_view text) {
+        std::string first;
+        for (const char c : text) {
+            if (c == '"') continue;
+            if (csv ? c == delimiter : (c == ' ' || c == '\t')) break;
+            first += c;
+            if (first.size() == 7) break;
+        }
+        return first == "convert";
+    };
+    const auto lines = [](std::uint64_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); };
 
     Library library{options.format, {}, "N", 0};
     bool anyFailed = false;
+    bool headerPending = options.header;
     const std::size_t labelColumn = 10;  // with a header: LAT ... LONH, then LABEL
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::uint64_t number = i + 1;
-        const std::string where = "ERROR: line " + std::to_string(number);
-        std::string_view line = lines[i];
-        std::string_view got = outLines[i];
-        if (tooLong[i]) {
+    const std::string headerRow = joined({"LAT", "LON", "LATD", "LATM", "LATS", "LATH", "LOND", "LONM", "LONS", "LONH",
+                                          "LABEL"}, true, csv ? delimiter : '\t');
+    for (const Record& record : records) {
+        const std::string where = "ERROR: line " + std::to_string(record.first);
+        if (record.kind != Record::read) {
+            std::string problem;
+            if (record.kind == Record::openAtEnd)
+                problem = "a quoted CSV field opened on line " + std::to_string(record.quoteLine) +
+                          " is not closed before the end of the input (" + lines(record.lines) + ")";
+            else if (record.quoteOpen)
+                problem = "a quoted CSV field opened on line " + std::to_string(record.quoteLine) +
+                          " is not closed within 64 bytes (" + lines(record.lines) + "); not read";
+            else
+                problem = "longer than 64 bytes" + (record.lines > 1 ? " (" + lines(record.lines) + ")" : "") +
+                          "; not read";
             // One cell in CSV, quoted where it holds the delimiter (';' holds).
-            FUZZ_CHECK(got == joined({where + ": longer than 64 bytes; not read"}, csv, delimiter), got);
+            const std::string_view got = nextRow(false);
+            FUZZ_CHECK(got == joined({where + ": " + problem}, csv, delimiter), got);
+            std::string_view text = record.text;
+            if (&record == &records.front() && hasBom)
+                text.remove_prefix(3);
+            if (mayBeConversion(text))
+                library.failedConversion = record.first;
+            headerPending = false;
             anyFailed = true;
             continue;
         }
-        // Each line ends as it came.
+        std::string_view line = record.text;
+        // Each row ends as its record's last line.
         const bool crlf = !line.empty() && line.back() == '\r';
-        if (crlf) {
+        if (crlf)
             line.remove_suffix(1);
+        const bool blankOrComment = line.find_first_not_of(" \t") == std::string_view::npos || line[0] == '#';
+        std::string_view got = nextRow(blankOrComment);
+        if (crlf) {
             FUZZ_CHECK(!got.empty() && got.back() == '\r', got);
             got.remove_suffix(1);
         }
-        if (options.header && i == 0) {
-            FUZZ_CHECK(got == joined({"LAT", "LON", "LATD", "LATM", "LATS", "LATH", "LOND", "LONM", "LONS", "LONH",
-                                      "LABEL"}, true, csv ? delimiter : '\t'),
-                       got);
-            continue;
-        }
-        if (line.find_first_not_of(" \t") == std::string_view::npos || line[0] == '#') {
+        if (blankOrComment) {
             FUZZ_CHECK(got == line, got);
             continue;
         }
         auto fields = fieldsOf(line, csv, delimiter);
+        if (fields && csv) {
+            bool empty = true;
+            for (const Field& f : *fields)
+                empty = empty && f.text.empty() && !f.quoted;
+            if (empty) {
+                FUZZ_CHECK(got == line, got);  // a row of empty cells
+                continue;
+            }
+        }
+        if (headerPending) {
+            headerPending = false;
+            const std::string first = fields ? (*fields)[0].text : std::string();
+            if (!fields || (first != "convert" && first != "offset" && first != "degrees")) {
+                FUZZ_CHECK(got == headerRow, got);
+                continue;
+            }
+            // A file without a header: the header row, then the command's own.
+            FUZZ_CHECK(got == headerRow, got);
+            got = nextRow(false);
+            if (crlf) {
+                FUZZ_CHECK(!got.empty() && got.back() == '\r', got);
+                got.remove_suffix(1);
+            }
+        }
         if (!fields) {
             const std::string text = csv ? unquoted(got) : std::string(got);
             FUZZ_CHECK(text.rfind(where + ": ", 0) == 0, got);
+            if (mayBeConversion(line))
+                library.failedConversion = record.first;
             anyFailed = true;
             continue;
         }
@@ -365,10 +548,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t end = labelAt;
             while (end > 0 && (*fields)[end - 1].text.empty() && !(*fields)[end - 1].quoted)
                 --end;
-            if (end == 0 && labelAt == fields->size()) {
-                FUZZ_CHECK(got == line, got);  // a row of empty cells
-                continue;
-            }
             command.resize(std::max<std::size_t>(end, 1));
         }
         const char d = csv ? delimiter : '\t';
@@ -398,9 +577,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 pasted = command[2];
             }
         }
-        const auto expected = library.answer(command, number, pasted);
+        const auto expected = library.answer(command, record.first, pasted);
         if (expected && !expected->failed) {
-            FUZZ_CHECK(got == joined(expected->texts, csv, delimiter), got);
+            std::vector<std::string> texts = expected->texts;
+            if (options.header && texts.size() == 8) {
+                // degrees under the header's LATD ... LONH
+                texts.insert(texts.begin(), 2, std::string());
+            }
+            FUZZ_CHECK(got == joined(texts, csv, delimiter), got);
             continue;
         }
         anyFailed = true;
@@ -414,12 +598,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        got);
             continue;
         }
+        if (!expected->letterField.empty()) {
+            FUZZ_CHECK(text.rfind(where + ", " + expected->letterField + ": '", 0) == 0, got);
+            continue;
+        }
         const std::string box = escaped(expected->error);
+        if (!expected->field.empty())
+            FUZZ_CHECK(text.rfind(where + ", " + expected->field + ": " + box, 0) == 0, got);
         const std::size_t at = text.find(": " + box);
         FUZZ_CHECK(at != std::string::npos, got);
         const std::string after = text.substr(at + 2 + box.size());
         FUZZ_CHECK(after.empty() || after.rfind(" (the decimal separator is '", 0) == 0, got);
     }
+    FUZZ_CHECK(rest.empty(), out);
     FUZZ_CHECK(stream.anyFailed() == anyFailed, out);
     return 0;
 }

@@ -57,16 +57,8 @@ bool near(double got, long double sum, long double magnitudes)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_TARGET(data, size)
 {
-    fuzz::useCommaLocale();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 1 || size > fuzz::kMaxInput)
-        return -1;
     const unsigned control = data[0];
     const calc::NumberFormat format = fuzz::formatFromBits(control >> 1);
     calc::ReferencePosition before{};

@@ -12,16 +12,8 @@
 
 #include <cstring>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_TARGET(data, size)
 {
-    fuzz::useCommaLocale();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 1 || size > fuzz::kMaxInput)
-        return -1;
     const calc::NumberFormat format = fuzz::formatFromBits(data[0]);
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 

@@ -75,16 +75,8 @@ bool sameResult(const calc::OffsetResult& a, const calc::OffsetResult& b)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_TARGET(data, size)
 {
-    fuzz::useCommaLocale();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 1 || size > fuzz::kMaxInput)
-        return -1;
     const unsigned control = data[0];
     const calc::NumberFormat format = fuzz::formatFromBits(control >> 2);
     std::uint8_t raw[16] = {};

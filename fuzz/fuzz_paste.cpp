@@ -14,7 +14,7 @@
 //   after, either half first, any list separator, signed degrees), are recognised
 //   again as the same fields; an offset's likewise, in each spelling of its unit.
 #include "oracle.h"
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 
 #include <array>
 #include <initializer_list>
@@ -88,7 +88,7 @@ bool IsNumber(std::string_view field, std::string_view separator)
     return fraction < field.size() && digits(fraction) == field.size();
 }
 
-PastedPosition WithSeparator(PastedPosition p, std::string_view from, std::string_view to)
+paste::PastedPosition WithSeparator(paste::PastedPosition p, std::string_view from, std::string_view to)
 {
     for (std::string* field : {&p.latDegrees, &p.latMinutes, &p.latSeconds, &p.lonDegrees, &p.lonMinutes,
                                &p.lonSeconds})
@@ -96,14 +96,14 @@ PastedPosition WithSeparator(PastedPosition p, std::string_view from, std::strin
     return p;
 }
 
-PastedOffset WithSeparator(PastedOffset o, std::string_view from, std::string_view to)
+paste::PastedOffset WithSeparator(paste::PastedOffset o, std::string_view from, std::string_view to)
 {
     o.bearing = Replaced(o.bearing, from, to);
     o.distance = Replaced(o.distance, from, to);
     return o;
 }
 
-void CheckComplete(const PastedPosition& p, std::string_view separator, std::string_view text)
+void CheckComplete(const paste::PastedPosition& p, std::string_view separator, std::string_view text)
 {
     const bool seconds = p.style == calc::DegreesStyle::ddmmss;
     for (const std::string* field : {&p.latDegrees, &p.latMinutes, &p.lonDegrees, &p.lonMinutes})
@@ -116,17 +116,17 @@ void CheckComplete(const PastedPosition& p, std::string_view separator, std::str
 
 // A position read again from `text` with a full stop as the regional separator must
 // give `expected`, unless `text` is too long to be read at all.
-void CheckReadsAs(const std::string& text, const PastedPosition& expected, std::string_view original)
+void CheckReadsAs(const std::string& text, const paste::PastedPosition& expected, std::string_view original)
 {
     if (*CodePoints(text) > kLongestText)
         return;
-    const auto again = ReadPastedPosition(text, ".");
+    const auto again = paste::ReadPastedPosition(text, ".");
     FUZZ_CHECK(again.has_value(), std::string(original) + " -> " + text);
     FUZZ_CHECK(*again == expected, std::string(original) + " -> " + text);
 }
 
 // Every form the fields of `p` (full stops as separators) can be written in.
-void CheckWrittenBack(const PastedPosition& p, std::string_view original)
+void CheckWrittenBack(const paste::PastedPosition& p, std::string_view original)
 {
     struct Half {
         std::string degrees, minutes, seconds, letter;
@@ -173,7 +173,7 @@ void CheckWrittenBack(const PastedPosition& p, std::string_view original)
     }
 }
 
-void CheckOffset(const PastedOffset& o, std::string_view original)
+void CheckOffset(const paste::PastedOffset& o, std::string_view original)
 {
     const char* const* spellings = nullptr;
     static const char* const kFeet[] = {"ft", "FEET", "foot"};
@@ -190,7 +190,7 @@ void CheckOffset(const PastedOffset& o, std::string_view original)
             const std::string text = o.bearing + between + o.distance + (k == 1 ? " " : "") + spellings[k];
             if (*CodePoints(text) > kLongestText)
                 continue;
-            const auto again = ReadPastedOffset(text, ".");
+            const auto again = paste::ReadPastedOffset(text, ".");
             FUZZ_CHECK(again.has_value(), std::string(original) + " -> " + text);
             FUZZ_CHECK(*again == o, std::string(original) + " -> " + text);
         }
@@ -198,28 +198,20 @@ void CheckOffset(const PastedOffset& o, std::string_view original)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_TARGET(data, size)
 {
-    fuzz::useCommaLocale();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 1 || size > fuzz::kMaxInput)
-        return -1;
     const std::string separator = fuzz::formatFromBits(data[0]).decimalSeparator;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    const auto position = ReadPastedPosition(text, separator);
-    const auto offset = ReadPastedOffset(text, separator);
+    const auto position = paste::ReadPastedPosition(text, separator);
+    const auto offset = paste::ReadPastedOffset(text, separator);
     const std::optional<std::size_t> length = CodePoints(text);
     if (!length || *length > kLongestText) {
         FUZZ_CHECK(!position && !offset, text);
         return 0;
     }
 
-    const auto plainPosition = ReadPastedPosition(text, ".");
+    const auto plainPosition = paste::ReadPastedPosition(text, ".");
     FUZZ_CHECK(position.has_value() == plainPosition.has_value(), text);
     if (position) {
         CheckComplete(*position, separator, text);
@@ -227,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckWrittenBack(*plainPosition, text);
     }
 
-    const auto plainOffset = ReadPastedOffset(text, ".");
+    const auto plainOffset = paste::ReadPastedOffset(text, ".");
     FUZZ_CHECK(offset.has_value() == plainOffset.has_value(), text);
     if (offset) {
         FUZZ_CHECK(IsNumber(offset->bearing, separator) && IsNumber(offset->distance, separator), text);

@@ -374,3 +374,23 @@ inline void useCommaLocale()
 }
 
 }  // namespace fuzz
+
+// The libFuzzer entry points every target shares: the comma locale set once before any
+// input (the library must not read it), and inputs of 1 to kMaxInput bytes handed to
+// the body that follows, `int` returning; others are refused, so that no run spends
+// long on one input. Use: FUZZ_TARGET(data, size) { ... return 0; }
+#define FUZZ_TARGET(data, size)                                                        \
+    static int fuzzOneInput(const std::uint8_t* data, std::size_t size);              \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                                \
+    {                                                                                  \
+        ::fuzz::useCommaLocale();                                                      \
+        return 0;                                                                      \
+    }                                                                                  \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) \
+    {                                                                                  \
+        if (size < 1 || size > ::fuzz::kMaxInput)                                      \
+            return -1;                                                                 \
+        return fuzzOneInput(data, size);                                               \
+    }                                                                                  \
+    static int fuzzOneInput(const std::uint8_t* data, std::size_t size)
+

@@ -1,4 +1,6 @@
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
+
+#include "zavcalc/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,8 @@
 #include <iterator>
 #include <vector>
 
+namespace paste {
+
 namespace {
 
 // The reader works on code points: a mark or a blank may be several bytes in UTF-8.
@@ -18,47 +22,21 @@ using TextView = std::u32string_view;
 
 constexpr char32_t kDegree = U'\u00B0';
 
-// The code points of `utf8`, or nothing when it is not valid UTF-8 (a stray or
+// The code points of `text`, or nothing when it is not valid UTF-8 (a stray or
 // truncated sequence, an overlong one, a surrogate, a value past U+10FFFF) or holds
 // more than `limit` code points.
-std::optional<Text> Decode(std::string_view utf8, std::size_t limit)
+std::optional<Text> Decode(std::string_view text, std::size_t limit)
 {
     Text out;
-    out.reserve(std::min(utf8.size(), limit));
-    std::size_t i = 0;
-    while (i < utf8.size()) {
+    out.reserve(std::min(text.size(), limit));
+    for (std::size_t i = 0; i < text.size();) {
         if (out.size() == limit)
             return std::nullopt;
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        char32_t least = 0;  // the smallest code point that needs this length
-        if (lead < 0x80) {
-            out += lead;
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, c = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, c = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, c = lead & 0x07, least = 0x10000;
-        } else {
+        const utf8::Character c = utf8::DecodeAt(text, i);
+        if (c.length == 0)
             return std::nullopt;
-        }
-        if (utf8.size() - i < length)
-            return std::nullopt;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return std::nullopt;
-        out += c;
-        i += length;
+        out += c.code;
+        i += c.length;
     }
     return out;
 }
@@ -582,3 +560,5 @@ std::optional<PastedOffset> ReadPastedOffset(std::string_view pasted, std::strin
     result.unit = unit;
     return result;
 }
+
+}  // namespace paste

@@ -15,7 +15,9 @@
 # same bearings (0 to 359.99 degrees) and the same distances in metres (0 to 20 km),
 # from a fixed pseudo-random sequence. zavcalc-cli reads one conversion and then
 # "offset m BEARING DISTANCE" lines; GeodSolve reads "LAT LON BEARING DISTANCE" lines
-# (decimal degrees, its fastest input) and writes its default output.
+# (decimal degrees, its fastest input) and writes its default output. The rate of
+# "degrees LAT LON" (simulator arc-seconds back to D M S, exact decimal arithmetic) is
+# measured on as many lines of positions from the same sequence.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -33,7 +35,8 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/zavcalc-throughput.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
 # Park-Miller: every product stays below 2^53, so any awk computes the same sequence.
-awk -v n="$lines" -v lat=51.477777777777778 -v lon=-0.001475 -v cli="$tmp/cli.txt" -v geod="$tmp/geod.txt" '
+awk -v n="$lines" -v lat=51.477777777777778 -v lon=-0.001475 -v cli="$tmp/cli.txt" -v geod="$tmp/geod.txt" \
+    -v deg="$tmp/degrees.txt" '
   function next_() { x = (x * 16807) % 2147483647; return x }
   BEGIN {
     x = 20240611
@@ -43,6 +46,8 @@ awk -v n="$lines" -v lat=51.477777777777778 -v lon=-0.001475 -v cli="$tmp/cli.tx
       d = sprintf("%d.%d", next_() % 20000, next_() % 10)
       print "offset m " b " " d > cli
       print lat " " lon " " b " " d > geod
+      printf "degrees %s%d.%04d %d.%04d\n", (next_() % 2) ? "-" : "", next_() % 324000, next_() % 10000,
+             next_() % 1296000, next_() % 10000 > deg
     }
   }'
 echo "== $lines direct problems, e.g."
@@ -61,12 +66,16 @@ measure() {  # out-file command...
 : >"$tmp/geod.times"
 : >"$tmp/geodesic.times"
 : >"$tmp/rhumb.times"
+: >"$tmp/degrees.times"
 for ((r = 1; r <= runs; r++)); do
   measure "$tmp/cli.out" "$cli" --input-file "$tmp/cli.txt" >>"$tmp/cli.times"
   measure "$tmp/geod.out" GeodSolve --input-file "$tmp/geod.txt" >>"$tmp/geod.times"
   measure "$tmp/geodesic.out" "$cli" --compare geodesic --input-file "$tmp/cli.txt" >>"$tmp/geodesic.times"
   measure "$tmp/rhumb.out" "$cli" --compare rhumb --input-file "$tmp/cli.txt" >>"$tmp/rhumb.times"
+  measure "$tmp/degrees.out" "$cli" --input-file "$tmp/degrees.txt" >>"$tmp/degrees.times"
 done
+[ "$(wc -l <"$tmp/degrees.out")" -eq "$lines" ] || { echo "zavcalc-cli degrees gave the wrong number of lines" >&2; exit 1; }
+if grep -q ERROR "$tmp/degrees.out"; then echo "zavcalc-cli failed a degrees line" >&2; exit 1; fi
 for out in geodesic rhumb; do
   [ "$(wc -l <"$tmp/$out.out")" -eq $((lines + 1)) ] || { echo "zavcalc-cli --compare $out gave the wrong number of lines" >&2; exit 1; }
 done
@@ -79,17 +88,19 @@ cw=$(cut -d' ' -f1 "$tmp/cli.times" | median); cc=$(cut -d' ' -f2 "$tmp/cli.time
 gw=$(cut -d' ' -f1 "$tmp/geod.times" | median); gc=$(cut -d' ' -f2 "$tmp/geod.times" | median)
 dw=$(cut -d' ' -f1 "$tmp/geodesic.times" | median); dc=$(cut -d' ' -f2 "$tmp/geodesic.times" | median)
 rw=$(cut -d' ' -f1 "$tmp/rhumb.times" | median); rc=$(cut -d' ' -f2 "$tmp/rhumb.times" | median)
+ew=$(cut -d' ' -f1 "$tmp/degrees.times" | median); ec=$(cut -d' ' -f2 "$tmp/degrees.times" | median)
 echo "== medians of $runs alternating runs (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
-awk -v n="$lines" -v cw="$cw" -v cc="$cc" -v gw="$gw" -v gc="$gc" -v dw="$dw" -v dc="$dc" -v rw="$rw" -v rc="$rc" 'BEGIN {
+awk -v n="$lines" -v cw="$cw" -v cc="$cc" -v gw="$gw" -v gc="$gc" -v dw="$dw" -v dc="$dc" -v rw="$rw" -v rc="$rc" -v ew="$ew" -v ec="$ec" 'BEGIN {
   printf "%-31s %9s %9s %14s %14s %10s\n", "tool", "wall s", "CPU s", "lines/s wall", "lines/s CPU", "ns/line CPU"
   printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli", cw, cc, n / cw, n / cc, cc / n * 1e9
   printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "GeodSolve", gw, gc, n / gw, n / gc, gc / n * 1e9
   printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli --compare geodesic", dw, dc, n / dw, n / dc, dc / n * 1e9
   printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli --compare rhumb", rw, rc, n / rw, n / rc, rc / n * 1e9
+  printf "%-31s %9.3f %9.3f %14.0f %14.0f %10.0f\n", "zavcalc-cli degrees", ew, ec, n / ew, n / ec, ec / n * 1e9
   printf "cost of --compare per line, CPU: geodesic +%.0f ns (%.1fx the plain line), rhumb +%.0f ns (%.1fx)\n",
          (dc - cc) / n * 1e9, dc / cc, (rc - cc) / n * 1e9, rc / cc
-  printf "rate, zavcalc-cli / GeodSolve: %.2fx by wall time, %.2fx by CPU time (goal: at least 5x): %s\n",
-         gw / cw, gc / cc, (gw / cw >= 5 && gc / cc >= 5) ? "met" : "MISSED"
+  printf "rate, zavcalc-cli / GeodSolve: %.2fx by wall time, %.2fx by CPU time (goal: at least 8x): %s\n",
+         gw / cw, gc / cc, (gw / cw >= 8 && gc / cc >= 8) ? "met" : "MISSED"
 }'
 
 if ! command -v valgrind >/dev/null; then

@@ -10,7 +10,8 @@
 
   package_check.py cli PROGRAM TABLE [LAUNCHER...]
       Runs every case of the known-answer TABLE (testing/known_answers.tsv) through
-      PROGRAM in one batch, in order, and compares each output line with its answer.
+      PROGRAM in one batch, in order, and compares each output line with its answer
+      (picker texts written as the letters the window reads them as).
       With a LAUNCHER (wine64), PROGRAM runs under it.
 
   package_check.py winzip ZIP FOLDER LICENCE
@@ -160,13 +161,33 @@ def run_env():
     return env
 
 
+def tool_command(command):
+    """The table's command as the tool takes it for the same meaning. The window
+    compares a picker's text with "N", "S" or "W" as it is ("n" is south there); the
+    tool reads lower case as capitals and refuses other texts. So each picker text
+    becomes the letter the window reads it as; the blank items "" and " " stay."""
+    fields = command.split("\t")
+
+    def letter(i, kept, otherwise):
+        if fields[i] not in ("", " "):
+            fields[i] = kept if fields[i] == kept else otherwise
+
+    if fields[0] == "convert":
+        dms = fields[1] == "dms"
+        letter(5 if dms else 4, "N", "S")
+        letter(9 if dms else 7, "W", "E")
+    elif fields[0] == "offset" and len(fields) == 5:
+        letter(4, "S", "N")
+    return "\t".join(fields)
+
+
 def check_cli(program, table, launcher=()):
     cases = []
     for line in open(table, encoding="utf-8").read().split("\n"):
         if not line or line.startswith("#"):
             continue
         entry, expected = line.split("\t=>\t")
-        cases.append((entry.split("\t", 1)[0], entry.split("\t", 1)[1], expected))
+        cases.append((entry.split("\t", 1)[0], tool_command(entry.split("\t", 1)[1]), expected))
     batch = "".join(command + "\n" for _, command, _ in cases)
     run = subprocess.run([*launcher, program], input=batch.encode(), capture_output=True,
                          timeout=60, env=run_env())

@@ -6,6 +6,8 @@
 #   scripts/web.sh test    build, then the Node tests, the page in Chromium, Firefox
 #                          and WebKit, and the one-file page (needs the native tool in build/test, which
 #                          scripts/dev test builds first)
+#   scripts/web.sh pictures  build, then docs/web-page-phone.png and -tablet.png, and
+#                          the desktop form held against docs/web-page.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -46,5 +48,11 @@ case "${1:-}" in
     command -v npm >/dev/null || install_packages npm
     build
     bash "$root/web/tests/run.sh" ;;
-  *) echo "usage: $0 build|serve|test" >&2; exit 2 ;;
+  pictures)
+    install_packages "${test_packages[@]}"
+    command -v npm >/dev/null || install_packages npm
+    build
+    (cd "$root/web/tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    node "$root/web/tests/pictures.mjs" --page "$root/build/web" --docs "$root/docs" ;;
+  *) echo "usage: $0 build|serve|test|pictures" >&2; exit 2 ;;
 esac

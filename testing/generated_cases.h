@@ -4,9 +4,10 @@
 // each unit, with and without LATH) whose fields are texts a user might type: whole
 // and decimal numbers, signs, exponents, padding blanks, the other separator, text
 // that is not a number, values too big for a single or a double; picker texts N, S,
-// E, W and odd ones. LibraryCalls answers each command by calling ConvertPosition and
-// OffsetPosition itself, keeping the reference and the latitude letter as the tool
-// must, so that the tool can be held against the library text for text.
+// E, W and the pickers' blank items. LibraryCalls answers each command by calling
+// ConvertPosition and OffsetPosition itself, keeping the reference and the latitude
+// letter as the tool must, so that the tool can be held against the library text for
+// text.
 #pragma once
 
 #include "zavcalc/errors.h"
@@ -104,8 +105,10 @@ private:
         const int kind = pick(0, 19);
         if (kind < 16)
             return std::string(1, letters[kind % 2]);
-        static const char* const kOdd[] = {"", " ", "n", "W"};
-        return kOdd[kind - 16];
+        // The pickers' blank items, which the window and the tool read alike (the tool
+        // reads other texts its own way: its tests cover them).
+        static const char* const kBlank[] = {"", " "};
+        return kBlank[kind % 2];
     }
 
     std::mt19937_64 rng_;

@@ -3,7 +3,7 @@
 // The file's own header describes its format.
 #pragma once
 
-#include "tabfields.h"
+#include "tabsplit.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -22,6 +22,27 @@ struct Case {
     bool isOffset() const { return !command.empty() && command[0] == "offset"; }
     bool expectsError() const { return expected.size() == 1 && expected[0].rfind("ERROR: ", 0) == 0; }
     std::string errorMessage() const { return expected[0].substr(7); }
+    // The command as the tool takes it for the same meaning. The window compares a
+    // picker's text with "N", "S" or "W" as it is, so "n" is south and " W" east
+    // there; the tool reads lower case as capitals and refuses other texts. Each
+    // picker text is written here as the letter the window reads it as; the pickers'
+    // blank items ("" and " "), which both read alike, stay.
+    std::vector<std::string> toolCommand() const
+    {
+        std::vector<std::string> tool = command;
+        const auto letter = [](std::string& text, const char* kept, const char* otherwise) {
+            if (!text.empty() && text != " ")
+                text = text == kept ? kept : otherwise;
+        };
+        if (isConvert()) {
+            const bool dms = command[1] == "dms";
+            letter(tool[dms ? 5 : 4], "N", "S");
+            letter(tool[dms ? 9 : 7], "W", "E");
+        } else if (isOffset() && tool.size() == 5) {
+            letter(tool[4], "S", "N");
+        }
+        return tool;
+    }
     std::string where() const { return "known_answers.tsv:" + std::to_string(line) + " (" + name + ")"; }
 };
 
@@ -38,7 +59,7 @@ inline std::vector<Case> load(const std::string& path)
     for (int number = 1; std::getline(in, text); ++number) {
         if (text.empty() || text[0] == '#')
             continue;
-        const std::vector<std::string> fields = cli::SplitTabs(text);
+        const std::vector<std::string> fields = tabsplit::Split(text);
         Case c;
         c.line = number;
         c.name = fields[0];

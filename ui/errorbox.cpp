@@ -29,13 +29,6 @@ QString ProgramTitle()
     return ProgramTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
-QString ErrorMessage(const std::exception& error)
-{
-    if (const auto* ours = dynamic_cast<const calc::Exception*>(&error))
-        return QString::fromStdString(ours->message());
-    return QString::fromUtf8(error.what());
-}
-
 namespace {
 
 struct PendingError {
@@ -94,7 +87,7 @@ void RunErrorBox(QWidget* owner, const QString& text)
 void ShowErrorBox(QWidget* owner, const std::exception& error)
 {
     // UTF-8 keeps a NUL the message may hold, and the rule compares characters the same way.
-    const QString text = QString::fromStdString(calc::ErrorBoxText(ErrorMessage(error).toStdString()));
+    const QString text = QString::fromStdString(calc::ErrorBoxText(error));
     ErrorBoxQueue& queue = SharedQueue();
     queue.waiting.push_back({owner, text});
     if (queue.boxOpen)

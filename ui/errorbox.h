@@ -13,10 +13,6 @@ class QWidget;
 QString ProgramTitle(const QString& fileName);
 QString ProgramTitle();  // of the running program
 
-// The message of an error, whole: what() stops at a NUL, which a pasted text may hold,
-// while our own errors know their whole message.
-QString ErrorMessage(const std::exception& error);
-
 // Shows `error` in a modal box over `owner`: its message as plain text, ended by the
 // rule every front end shares (calc::ErrorBoxText), the program's title as caption, an
 // error icon and an "OK" button. A text too long for the screen is shortened in the

@@ -4,7 +4,7 @@
 #include "accessibility.h"
 #include "errorbox.h"
 #include "formstyle.h"
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 
 #include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
@@ -402,11 +402,11 @@ void TForm1::PasteInto(QLineEdit* field)
     const std::string text = QGuiApplication::clipboard()->text().toStdString();
     const std::string separator = SystemNumberFormat().decimalSeparator;
     if (PositionEntryFields().contains(field)) {
-        if (const auto position = ReadPastedPosition(text, separator)) {
+        if (const auto position = paste::ReadPastedPosition(text, separator)) {
             FillPosition(*position, field);
             return;
         }
-    } else if (const auto offset = ReadPastedOffset(text, separator)) {
+    } else if (const auto offset = paste::ReadPastedOffset(text, separator)) {
         FillOffset(*offset);
         return;
     }
@@ -415,7 +415,7 @@ void TForm1::PasteInto(QLineEdit* field)
 
 // As the user would: the style first (whose handler resets the fields when it is not
 // the one selected), then each field and picker. Nothing is calculated.
-void TForm1::FillPosition(const PastedPosition& position, QLineEdit* pastedInto)
+void TForm1::FillPosition(const paste::PastedPosition& position, QLineEdit* pastedInto)
 {
     const bool seconds = position.style == calc::DegreesStyle::ddmmss;
     QRadioButton* style = seconds ? ui.ddmmss : ui.ddmmmm;
@@ -442,7 +442,7 @@ void TForm1::FillPosition(const PastedPosition& position, QLineEdit* pastedInto)
         (seconds ? ui.latd1 : ui.latd2)->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::FillOffset(const PastedOffset& offset)
+void TForm1::FillOffset(const paste::PastedOffset& offset)
 {
     ui.off_brg->setText(QString::fromStdString(offset.bearing));
     ui.off_dist->setText(QString::fromStdString(offset.distance));

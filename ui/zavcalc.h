@@ -12,8 +12,10 @@
 
 class QLineEdit;
 class TAboutBox;
+namespace paste {
 struct PastedPosition;
 struct PastedOffset;
+}  // namespace paste
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -81,8 +83,8 @@ private:
     void KeepOnScreen();
     TAboutBox* AboutBoxToShow();
     void PasteInto(QLineEdit* field);
-    void FillPosition(const PastedPosition& position, QLineEdit* pastedInto);
-    void FillOffset(const PastedOffset& offset);
+    void FillPosition(const paste::PastedPosition& position, QLineEdit* pastedInto);
+    void FillOffset(const paste::PastedOffset& offset);
     void ShowFieldMenu(QLineEdit* field, const QPoint& at);
     QList<QLineEdit*> PositionEntryFields() const;
     QList<QLineEdit*> OffsetEntryFields() const;

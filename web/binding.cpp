@@ -7,7 +7,7 @@
 #include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
 
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -42,10 +42,8 @@ val Answer(Calculation calculation)
 {
     try {
         return calculation();
-    } catch (const calc::Exception& error) {
-        return Failure(calc::ErrorBoxText(error.message()));
     } catch (const std::exception& error) {
-        return Failure(calc::ErrorBoxText(error.what()));
+        return Failure(calc::ErrorBoxText(error));
     } catch (...) {
         return Failure("Unknown exception");
     }
@@ -76,7 +74,7 @@ std::string DecimalSeparatorFor(std::string language)
 // page fills the fields from it as the window does.
 val ReadPosition(std::string text, std::string separator)
 {
-    const std::optional<PastedPosition> p = ReadPastedPosition(text, separator);
+    const std::optional<paste::PastedPosition> p = paste::ReadPastedPosition(text, separator);
     if (!p)
         return val::null();
     val fields = val::object();
@@ -95,7 +93,7 @@ val ReadPosition(std::string text, std::string separator)
 // A bearing and distance read out of pasted text, or null.
 val ReadOffset(std::string text, std::string separator)
 {
-    const std::optional<PastedOffset> o = ReadPastedOffset(text, separator);
+    const std::optional<paste::PastedOffset> o = paste::ReadPastedOffset(text, separator);
     if (!o)
         return val::null();
     val fields = val::object();
@@ -162,5 +160,5 @@ EMSCRIPTEN_BINDINGS(zavcalc)
     emscripten::function("readPastedPosition", &ReadPosition);
     emscripten::function("readPastedOffset", &ReadOffset);
     // The page refuses a longer paste itself, before it crosses into the module's memory.
-    emscripten::constant("longestPastedText", static_cast<int>(kLongestPastedText));
+    emscripten::constant("longestPastedText", static_cast<int>(paste::kLongestPastedText));
 }

@@ -23,6 +23,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -39,6 +40,61 @@ DIALOG_CAPTION_HEIGHT = 22
 # message or pasted text is likely to hold; anything else falls back to a system font.
 FONT_UNICODES = "U+0020-007E,U+00A0-00FF,U+2018-201F,U+2026,U+2032,U+2033,U+02DA"
 
+# The form for a finger (zavcalc.css uses it below the designed width and on touch
+# screens): the window's groups one under another in its reading order, on a grid of
+# five columns (a caption, degrees, minutes, seconds, a letter). A row names what
+# stands in each column, "." for nothing, and a name over several columns spans them;
+# a row of one name spans the grid. A row starting with "|" lies over the row above:
+# the other degrees style's fields and captions, shown in place of the ones they
+# cover while those are greyed; a row "-" is a little space. On a wide touch screen
+# "left" and "right" stand side by side. Every control and caption of the form has
+# its place here.
+TOUCH_COLUMNS = 5
+TOUCH_LAYOUT = (
+    ("top", ["Label16"]),
+    ("left", [
+        "degrees",
+        ". Label2 Label3 Label4 .",
+        "| . Label5 Label6 Label6 .",
+        "Lattitude latd1 latm1 lats Lat_pickBox",
+        "| . latd2 latm2 latm2 .",
+        "Label1 lond1 lonm1 lons Lon_pickBox",
+        "| . lond2 lonm2 lonm2 .",
+        "Calcllbtn Calcllbtn Calcllbtn Reset_btn Reset_btn",
+        "Label7 Label7 zavlat1 zavlat1 zavlat1",
+        "Label8 Label8 zavlon1 zavlon1 zavlon1",
+        "-",
+    ]),
+    ("right", [
+        "RadioGroup1",
+        "Label9",
+        "Label10 off_brg off_brg . .",
+        "Label11 off_dist off_dist . .",
+        "offcalc_btn offcalc_btn offcalc_btn . .",
+        "-",
+        "Label12",
+        "Label13",
+        "Label14 Label14 zav_off_lat zav_off_lat zav_off_lat",
+        "Label15 Label15 zav_off_long zav_off_long zav_off_long",
+        "-",
+        "Label20",
+        ". Label17 Label18 Label19 .",
+        ". GoutLatd GoutLatm GoutLats GoutLatns",
+        ". GoutLond GoutLonm GoutLons GoutLonew",
+        "copyall_btn",
+    ]),
+    ("bottom", ["-", "Button1"]),
+)
+# Controls of the finger layout alone, outside the window's design: iOS gives no
+# context menu on a long press, so copying every result gets a button of its own.
+TOUCH_ONLY = {"copyall_btn": "Copy all results"}
+
+# The keyboard a phone shows: a decimal pad where a minus sign or a letter adds
+# nothing (the pickers carry the hemisphere, the bearing the direction); the degrees
+# keep the full keyboard, since a signed degree ("-0.0015") is a common way to write S
+# and W, and the pickers hold letters.
+DECIMAL_KEYBOARD = ("latm1", "lats", "lonm1", "lons", "latm2", "lonm2", "off_brg", "off_dist")
+
 
 class Widget:
     def __init__(self, node, parent=None):
@@ -51,6 +107,9 @@ class Widget:
         self.children = [Widget(child, self) for child in node.findall("widget")]
         self.actions = [a.get("name") for a in node.findall("addaction")]
         self.items = []
+        # Placement in the finger layout (see TOUCH_LAYOUT) and attributes it needs.
+        self.touch = ""
+        self.touch_attrs = ""
         for item in node.findall("item"):
             text = item.find("property[@name='text']/string")
             self.items.append(text.text or "" if text is not None else "")
@@ -97,7 +156,7 @@ def esc(text):
 
 def box(widget):
     x, y, w, h = widget.rect()
-    return f"left:{x}px;top:{y}px;width:{w}px;height:{h}px"
+    return f"left:{x}px;top:{y}px;width:{w}px;height:{h}px{widget.touch}"
 
 
 def mnemonic(caption):
@@ -153,7 +212,8 @@ def label_html(w, prefix="", controls=()):
     style = box(w) + (f";font-size:{size}px" if size else "")
     cls = "label wrap" if w.flag("wordWrap") else "label"
     if w.props.get("pixmap") is not None:
-        return (f'<img id="{wid}" class="picture" src="about.png"'
+        # Fetched when the About box first shows, not before the form paints.
+        return (f'<img id="{wid}" class="picture" src="about.png" loading="lazy"'
                 f'{attrs(alt=w.string("accessibleName", ""))} style="{box(w)}">')
     if fmt == "Qt::RichText":
         # Our own design file: its markup is the label's content. The link gets the
@@ -163,17 +223,19 @@ def label_html(w, prefix="", controls=()):
         if name:
             content = content.replace("<a ", f'<a aria-label="{esc(name)}" ', 1)
         return f'<span id="{wid}" class="{cls}" style="{style}">{content}</span>'
+    more = w.touch_attrs
     if wid == "Label16":
-        return f'<h1 id="{wid}" class="{cls}" style="{style}">{esc(text)}</h1>'
+        return f'<h1 id="{wid}" class="{cls}"{more} style="{style}">{esc(text)}</h1>'
     if buddy:
-        return f'<label id="{wid}" for="{buddy}" class="{cls}" style="{style}">{esc(text)}</label>'
-    return f'<span id="{wid}" class="{cls}" style="{style}">{esc(text)}</span>'
+        return f'<label id="{wid}" for="{buddy}" class="{cls}"{more} style="{style}">{esc(text)}</label>'
+    return f'<span id="{wid}" class="{cls}"{more} style="{style}">{esc(text)}</span>'
 
 
 def edit_html(w, in_tab_order, caption=None):
     return (f'<input type="text" id="{w.name}" class="edit"'
             f'{attrs(aria_label=spoken_name(caption, w.string("accessibleName")), tabindex=None if in_tab_order else "-1")}'
             f' value="{esc(w.string("text", ""))}" autocomplete="off" spellcheck="false"'
+            f'{attrs(inputmode="decimal" if w.name in DECIMAL_KEYBOARD else None)}{w.touch_attrs}'
             f' style="{box(w)}">')
 
 
@@ -187,7 +249,7 @@ def combo_html(w):
             f'<input type="text" id="{w.name}" role="combobox" aria-autocomplete="none"'
             f' aria-expanded="false" aria-controls="{w.name}-list"'
             f'{attrs(aria_label=w.string("accessibleName"))} value="{esc(first)}"'
-            f' autocomplete="off" spellcheck="false">'
+            f' autocomplete="off" autocapitalize="characters" spellcheck="false">'
             f'<span class="arrow" aria-hidden="true"></span>'
             f'<ul id="{w.name}-list" role="listbox" class="list" hidden'
             f'{attrs(aria_label=w.string("accessibleName"))}>{items}</ul></div>')
@@ -238,11 +300,102 @@ def menus_html(bar, actions, by_name):
     return "".join(out)
 
 
+def place_for_touch(path, widgets):
+    """Sets each widget's place in the finger layout from TOUCH_LAYOUT as a CSS grid
+    area: --at on one column, --at-wide where a wide screen's two columns differ.
+    Rows are counted in units of 13 px, so the two columns stand independently: a
+    caption takes 2, a field or button 4, an option group 6. Returns the places of
+    the controls outside the design (TOUCH_ONLY)."""
+    wanted = set(widgets) | set(TOUCH_ONLY)
+    units = {"QLabel": 2, "QGroupBox": 6}
+    places = {}
+    # Where the next row starts on one column (row) and on a wide screen (wide_row),
+    # where "left" and "right" start at the same row.
+    row = wide_row = 1
+    sides_start, sides_end = None, []
+    for part, rows in TOUCH_LAYOUT:
+        if part in ("left", "right"):
+            sides_start = wide_row if sides_start is None else sides_start
+            wide_row = sides_start
+        elif sides_end:
+            wide_row = max(sides_end)
+        above, above_at = None, None
+        for text in rows:
+            over = text.startswith("| ")
+            cells = text[2:].split() if over else text.split()
+            if text == "-":
+                row, wide_row = row + 1, wide_row + 1
+                continue
+            if len(cells) == 1:
+                cells = cells * TOUCH_COLUMNS
+            if len(cells) != TOUCH_COLUMNS:
+                sys.exit(f"generate.py: the finger layout's row {text!r} has not {TOUCH_COLUMNS} columns")
+            spans = []
+            for col, name in enumerate(cells, 1):
+                if name == ".":
+                    continue
+                if spans and spans[-1][0] == name and spans[-1][1] + spans[-1][2] == col:
+                    spans[-1][2] += 1
+                else:
+                    spans.append([name, col, 1])
+            for name, _, _ in spans:
+                if name not in wanted:
+                    sys.exit(f"{path}: the finger layout places {name}, which the form lacks")
+                if name in places:
+                    sys.exit(f"generate.py: the finger layout places {name} twice")
+            height = max(units.get(widgets[n].cls, 4) if n in widgets else 4 for n, _, _ in spans)
+            at, wide_at = (above_at if over else (row, wide_row))
+            def area(start, col, span):
+                return f"{start}/{col}/span {height}" + ("" if span == 1 else f"/{span}" if span < 0 else f"/span {span}")
+
+            for name, col, span in spans:
+                whole = span == TOUCH_COLUMNS
+                if part in ("top", "bottom"):
+                    col, span = 1, -1
+                style = f";--at:{area(at, col, span)}"
+                if part == "right":
+                    style += f";--at-wide:{area(wide_at, col + TOUCH_COLUMNS + 1, span)}"
+                elif wide_at != at:
+                    style += f";--at-wide:{area(wide_at, col, span)}"
+                if part in ("top", "bottom"):
+                    style += ";--justify:center"
+                elif not whole and name in widgets and widgets[name].cls == "QLabel":
+                    style += ";--justify:start"
+                places[name] = style
+            # Over the row above: what lies under these cells belongs to the first
+            # degrees style ("a"), these to the second ("b").
+            if over:
+                for name, col, span in spans:
+                    widgets[name].touch_attrs = ' data-alt="b"'
+                    for under, ucol, uspan in above:
+                        if ucol < col + span and col < ucol + uspan and under in widgets:
+                            widgets[under].touch_attrs = ' data-alt="a"'
+                continue
+            above, above_at = spans, (row, wide_row)
+            row, wide_row = row + height, wide_row + height
+        if part in ("left", "right"):
+            sides_end.append(wide_row)
+    missing = sorted(wanted - set(places))
+    if missing:
+        sys.exit(f"generate.py: the finger layout has no place for {', '.join(missing)}")
+    for name, widget in widgets.items():
+        widget.touch = places[name]
+    return {name: places[name] for name in TOUCH_ONLY}
+
+
 def main_window(path):
     top, tabstops, actions = load(path)
     central = next(c for c in top.children if c.name == "centralwidget")
     bar = next(c for c in top.children if c.cls == "QMenuBar")
     by_name = {w.name: w for w in top.walk()}
+    names = [w.name for w in central.children]
+    doubled = sorted({n for n in names if names.count(n) > 1})
+    if doubled:
+        sys.exit(f"{path}: names used twice in the form: {', '.join(doubled)}")
+    touch_only = place_for_touch(path, {w.name: w for w in central.children})
+    missing = [name for name in DECIMAL_KEYBOARD if name not in by_name]
+    if missing:
+        sys.exit(f"{path}: no field {', '.join(missing)} for the decimal keyboard")
 
     order = {name: i for i, name in enumerate(tabstops)}
     groups = [c for c in central.children if c.cls == "QGroupBox"]
@@ -276,6 +429,10 @@ def main_window(path):
         else:
             sys.exit(f"{path}: no page control for {w.cls} {w.name}")
     controls = [text for _, text in sorted(placed, key=lambda p: p[0])]
+    # After every designed control, so the designed tab order comes first.
+    for name, caption in TOUCH_ONLY.items():
+        controls.append(f'<button type="button" id="{name}" class="push touch-only"'
+                        f' style="{touch_only[name][1:]}">{esc(caption)}</button>')
 
     title = top.string("windowTitle", "")
     body = (f'<div id="{top.name}" class="form" style="width:{CLIENT_WIDTH}px;'
@@ -392,7 +549,6 @@ PAGE = """<!DOCTYPE html>
 <link rel="license" href="{licences}">
 <link rel="icon" type="image/png" sizes="192x192" href="{icon}">
 <link rel="apple-touch-icon" href="{icon}">
-<link rel="preload" href="{font}" as="font" type="font/woff2" crossorigin>
 <link rel="stylesheet" href="{css}" integrity="{css_integrity}">
 <script src="{core}" integrity="{core_integrity}" defer></script>
 <script src="{script}" integrity="{script_integrity}" defer></script>
@@ -404,9 +560,30 @@ PAGE = """<!DOCTYPE html>
 <div id="Announcer" role="status" style="position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap"></div>
 {about}
 {error}
+{disk_notice}
 </body>
 </html>
 """
+
+# A browser does not let a page opened from a disk (file://) load its files by
+# address, so the calculator could not load and Calculate could only fail: the page
+# says so instead of showing the form. Inline, as the page's other scripts are the
+# ones that cannot load there. The one-file page (data-one-file) works from a disk.
+DISK_NOTICE = """<script>
+if (location.protocol === 'file:' && document.documentElement.dataset.oneFile !== 'true') {
+  const note = document.createElement('main');
+  note.id = 'DiskNotice';
+  note.style.cssText = 'max-width:36em;margin:2em auto;padding:0 1em;font-size:15px;line-height:1.4';
+  note.innerHTML = '<h1 style="font-size:20px">This page must be served over HTTP or HTTPS</h1>'
+    + '<p>It was opened from a disk (a file:// address), and a browser does not let a page opened'
+    + ' that way load the calculator it is made of.</p>'
+    + '<p>To use ZavCalc from a disk, open the one-file page instead: <b>zavcalc-&lt;version&gt;.html</b>,'
+    + ' from the same release as this folder. It works opened from a disk, with no network.</p>'
+    + '<p>To publish this folder, put it on any web server or static HTTPS host.</p>';
+  document.body.replaceChildren(note);
+  document.documentElement.dataset.ready = 'disk';
+}
+</script>"""
 
 STATIC_FILES = ["zavcalc.css", "zavcalc-page.js", "LICENSES.txt"]
 MODULE_FILES = ["zavcalc-core.js", "zavcalc-core.wasm"]
@@ -424,9 +601,47 @@ def names_the_script_needs():
 
 
 def without_comment_lines(script):
-    """Our scripts without their whole-line comments, which are for their readers: the
-    page's files stay within their budget."""
-    return "".join(line for line in script.splitlines(keepends=True) if not line.lstrip().startswith("//"))
+    """Our scripts without their whole-line comments and their lines' indentation, which
+    are for their readers: the page's files stay within their budget. A line inside a
+    template literal that spans lines keeps its text whole."""
+    kept = []
+    in_template = False
+    for line in script.splitlines(keepends=True):
+        if in_template:
+            kept.append(line)
+        elif not line.lstrip().startswith("//"):
+            kept.append(line.lstrip(" "))
+        # Our scripts write no backtick inside a string or a comment of their own.
+        if line.count("`") % 2:
+            in_template = not in_template
+    return "".join(kept)
+
+
+# Emscripten's own JavaScript optimiser, which the module's build already runs: its
+# whitespace pass prints the script again from its syntax tree, with nothing else changed.
+ACORN_OPTIMIZER = "/usr/share/emscripten/tools/acorn-optimizer.js"
+
+
+def minified(script, name):
+    """The page's script as the page loads it: its whitespace and comments left out."""
+    with tempfile.TemporaryDirectory() as scratch:
+        source = os.path.join(scratch, name)
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(script)
+        env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
+        made = subprocess.run(["node", ACORN_OPTIMIZER, source, "minifyWhitespace"],
+                              capture_output=True, encoding="utf-8", env=env)
+    if made.returncode != 0 or not made.stdout.strip():
+        sys.exit(f"generate.py: {ACORN_OPTIMIZER} could not shorten {name}: {made.stderr.strip()}")
+    return made.stdout
+
+
+def without_style_comments(css):
+    """The style sheet without its comments and indentation, for the same budget."""
+    css = re.sub(r"/\*.*?\*/", "", css, flags=re.S)
+    css = "".join(line.strip(" ") + "\n" for line in css.splitlines() if line.strip())
+    # A line end after a brace, a semicolon or a comma separates nothing.
+    return re.sub(r"([{};,])\n", r"\1", css)
 
 
 class Build:
@@ -471,7 +686,10 @@ def main():
     for name in STATIC_FILES:
         if name.endswith(".js"):
             with open(build.path(name), "w", encoding="utf-8") as out:
-                out.write(without_comment_lines(open(os.path.join(HERE, name), encoding="utf-8").read()))
+                out.write(minified(without_comment_lines(open(os.path.join(HERE, name), encoding="utf-8").read()), name))
+        elif name.endswith(".css"):
+            with open(build.path(name), "w", encoding="utf-8") as out:
+                out.write(without_style_comments(open(os.path.join(HERE, name), encoding="utf-8").read()))
         else:
             shutil.copyfile(os.path.join(HERE, name), build.path(name))
     if args.module_dir:
@@ -512,7 +730,7 @@ def main():
         module.update(wasm=build.url("zavcalc-core.wasm"), wasmIntegrity=build.integrity("zavcalc-core.wasm"))
     page = PAGE.format(
         title=esc(title), window=window.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'),
-        about=about.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'), error=error_box(),
+        disk_notice=DISK_NOTICE, about=about.replace('src="about.png"', f'src="{esc(build.url("about.png"))}"'), error=error_box(),
         manifest=esc(build.url("manifest.webmanifest")), licences=esc(build.url("LICENSES.txt")),
         icon=esc(build.url("icon-192.png")),
         font=esc(build.url(FONT_FILE) if args.font else FONT_FILE),

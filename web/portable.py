@@ -60,9 +60,13 @@ def script_block(text, name):
     return f"<script>\n{text}\n</script>"
 
 
-def style_block(folder, name):
+def style_block(folder, name, used):
     css = read_text(folder, name)
-    css = re.sub(r'url\("([^":)]+)"\)', lambda m: f'url("{data_address(folder, bare(m[1]))}")', css)
+
+    def inline(match):
+        used.add(bare(match[1]))
+        return f'url("{data_address(folder, bare(match[1]))}")'
+    css = re.sub(r'url\("([^":)]+)"\)', inline, css)
     if re.search(r"</style", css, re.IGNORECASE):
         fail(f"{name} holds '</style'")
     return f"<style>\n{css}\n</style>"
@@ -99,7 +103,7 @@ def fold(folder):
         if rel in DROPPED_LINKS:
             return ""
         if rel == "stylesheet":
-            return style_block(folder, href)
+            return style_block(folder, href, used)
         if rel == "icon":
             return tag.replace(f'href="{written}"', f'href="{data_address(folder, href)}"')
         if rel == "license":

@@ -80,6 +80,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that stops a download it no longer needs (a page left, a worker's
+        # install dropped) closes the connection: nothing went wrong here.
+        if isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder")
@@ -89,7 +98,7 @@ def main():
                         help="a host's _headers file to send the headers of")
     parser.add_argument("--cache-control", default="no-cache")
     args = parser.parse_args()
-    server = http.server.ThreadingHTTPServer(
+    server = Server(
         ("127.0.0.1", args.port), functools.partial(Handler, directory=args.folder))
     server.quiet = args.quiet
     server.header_rules = [rule for path in args.headers for rule in read_headers(path)]

@@ -5,15 +5,15 @@
 
 (() => {
   const $ = (id) => document.getElementById(id);
-  if (explainOpenedFromDisk()) return;
+  // Opened from a disk, the page says so instead (index.html's own script).
+  if (document.documentElement.dataset.ready === 'disk') return;
 
   // The program's title, which captions its error boxes.
   const PROGRAM_TITLE = 'Zav_calc';
   // Said when Copy all results leaves out an offset calculated from an earlier position.
   const POSITION_ONLY_NOTE = "Copied the position only: the offset's results are from an earlier position.";
-  // What generate.py wrote for this build: the form's designed width and the module's file.
+  // What generate.py wrote for this build: the module's file.
   const BUILD = JSON.parse($('zavcalc-build').textContent);
-  const DESIGN_WIDTH = BUILD.designWidth;
 
   // The fields each style opens; reset in the window's order.
   const SECONDS_FIELDS = ['lond1', 'latm1', 'lonm1', 'latd1', 'lons', 'lats'];
@@ -58,7 +58,14 @@
     });
   }
 
-  const coreReady = loadCore().then((module) => {
+  // The form paints first, as the page wrote it; the handlers start and the module's
+  // WebAssembly, the page's largest file, is fetched and compiled after (a hidden page
+  // has no frames to wait for).
+  const painted = new Promise((resolve) => {
+    if (document.visibilityState === 'hidden') resolve();
+    else requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+  const coreReady = painted.then(loadCore).then((module) => {
     core = module;
     separator = core.decimalSeparatorFor(navigator.language || 'en');
     document.documentElement.dataset.separator = separator;
@@ -220,7 +227,9 @@
   function presentError(text, chained = false) {
     const box = $('ErrorBox');
     $('ErrorBox-caption').textContent = PROGRAM_TITLE;
-    const limit = Math.max(120, Math.floor(window.innerWidth * 0.6) - 80);
+    // Three fifths of a desktop's width; most of a phone's.
+    const room = Math.max(window.innerWidth * 0.6, Math.min(window.innerWidth - 40, 400));
+    const limit = Math.max(120, Math.floor(room) - 80);
     const fitted = shortenedToFit(text, limit);
     $('ErrorText').textContent = fitted.text;
     box.dataset.fullText = text;
@@ -502,10 +511,12 @@
       input.focus();
       if (isOpen()) close(); else open();
     });
-    options.forEach((option, i) => option.addEventListener('pointerdown', (event) => {
-      event.preventDefault();
-      choose(i);
-    }));
+    // Pressing an item keeps the focus in the field; the item is chosen by its click,
+    // as a tap's click would otherwise land on what the closed list uncovers.
+    options.forEach((option, i) => {
+      option.addEventListener('pointerdown', (event) => event.preventDefault());
+      option.addEventListener('click', () => choose(i));
+    });
   }
 
   // ---- copy all results --------------------------------------------------------
@@ -651,38 +662,6 @@
     if (unit) selectOption(UNIT_OPTIONS[unit]);
   }
 
-  // ---- the form's size ---------------------------------------------------------
-
-  // On a screen narrower than the form, the whole form scales down to the width.
-  function fitToWidth() {
-    const form = $('TForm1');
-    const scale = Math.min(1, document.documentElement.clientWidth / DESIGN_WIDTH);
-    form.style.transform = scale < 1 ? `scale(${scale})` : '';
-    $('stage').style.height = `${form.offsetHeight * scale}px`;
-  }
-
-  // ---- opened from a disk --------------------------------------------------------
-
-  // A browser does not let a page opened from a disk (file://) fetch its own files, so
-  // the calculator could not load and Calculate could only fail: this page says so
-  // instead of showing the form. The one-file page carries everything with it and
-  // works from a disk (it says so with data-one-file on its <html>).
-  function explainOpenedFromDisk() {
-    if (location.protocol !== 'file:' || document.documentElement.dataset.oneFile === 'true') return false;
-    const note = document.createElement('main');
-    note.id = 'DiskNotice';
-    note.style.cssText = 'max-width:36em;margin:2em auto;padding:0 1em;font-size:15px;line-height:1.4';
-    note.innerHTML = '<h1 style="font-size:20px">This page must be served over HTTP or HTTPS</h1>'
-      + '<p>It was opened from a disk (a file:// address), and a browser does not let a page opened'
-      + ' that way load the calculator it is made of.</p>'
-      + '<p>To use ZavCalc from a disk, open the one-file page instead: <b>zavcalc-&lt;version&gt;.html</b>,'
-      + ' from the same release as this folder. It works opened from a disk, with no network.</p>'
-      + '<p>To publish this folder, put it on any web server or static HTTPS host.</p>';
-    document.body.replaceChildren(note);
-    document.documentElement.dataset.ready = 'disk';
-    return true;
-  }
-
   // ---- start-up ----------------------------------------------------------------
 
   function start() {
@@ -722,6 +701,8 @@
     document.addEventListener('pointerdown', (event) => {
       if (popup && !popup.contains(event.target)) closePopup();
     });
+    // The finger layout's own button (a touch screen has no keys for it).
+    $('copyall_btn').addEventListener('click', copyAllResults);
     // Ctrl+Shift+C (Cmd+Shift+C on a Mac) copies every result, wherever the focus is.
     document.addEventListener('keydown', (event) => {
       if ((event.ctrlKey || event.metaKey) && event.shiftKey && !event.altKey && event.code === 'KeyC') {
@@ -735,8 +716,6 @@
     $('ddmmmm').checked = true;
     ddmmmmClick();
 
-    window.addEventListener('resize', fitToWidth);
-    fitToWidth();
     coreReady.then(() => {
       document.documentElement.dataset.ready = 'true';
     }, (error) => {
@@ -750,5 +729,5 @@
     }
   }
 
-  start();
+  painted.then(start);
 })();

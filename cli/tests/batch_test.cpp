@@ -1,9 +1,11 @@
 // The line processor against the library and the table of known answers.
 #include "batch.h"
 
+#include "framing.h"
+#include "tool.h"
+#include "zavcalc/degrees.h"
 #include "zavcalc/errors.h"
 #include "known_answers.h"
-#include "tabfields.h"
 #include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +37,8 @@ std::string join(const std::vector<std::string>& texts, char separator = '\t')
 // line for that line ending in the error box's text.
 ::testing::AssertionResult givesCase(const cli::LineResult& r, const known_answers::Case& c, std::uint64_t line)
 {
-    if (r.failed != c.expectsError())
-        return ::testing::AssertionFailure() << "failed: " << r.failed << ", " << r.text;
+    if (r.failed() != c.expectsError())
+        return ::testing::AssertionFailure() << "failed: " << r.failed() << ", " << r.text;
     if (!c.expectsError())
         return r.text == join(c.expected) ? ::testing::AssertionSuccess()
                                           : ::testing::AssertionFailure() << r.text << " != " << join(c.expected);
@@ -63,7 +65,7 @@ TEST(LineProcessor, GivesEveryKnownAnswerInTableOrder)
     windowRule.offsetsNeedTheirConversion = false;
     cli::LineProcessor p(windowRule);
     for (const auto& c : cases) {
-        const cli::LineResult r = p.process(join(c.command));
+        const cli::LineResult r = p.process(join(c.toolCommand()));
         EXPECT_TRUE(givesCase(r, c, p.linesRead())) << c.where();
     }
 }
@@ -77,6 +79,9 @@ TEST(LineProcessor, CommandFieldsGiveTheSameAsTheirLine)
         const std::vector<std::string_view> fields(c.command.begin(), c.command.end());
         EXPECT_EQ(arguments.processFields(fields).text, lines.process(join(c.command)).text) << c.where();
     }
+    // Each of them, hemisphere letters included.
+    EXPECT_NE(std::find_if(cases.begin(), cases.end(), [](const auto& c) { return c.toolCommand() != c.command; }),
+              cases.end());
 }
 
 // The same position written with tabs, with blanks, with CSV and as arguments gives
@@ -115,7 +120,7 @@ TEST(LineProcessor, TabFieldsKeepBlanksAndEmptyTexts)
 {
     // Picker texts of one blank and of nothing are different texts to the library; the
     // tab form passes both as written and, like the window, counts both as south.
-    for (const std::string& picker : {" "s, ""s, "n"s, " N"s}) {
+    for (const std::string& picker : {" "s, ""s}) {
         calc::ReferencePosition ref;
         calc::PositionEntry e;
         e.latDegrees = "10", e.latMinutes = "0", e.latHemisphere = picker;
@@ -140,12 +145,12 @@ TEST(LineProcessor, BlankAndCommentLinesComeOutUnchanged)
     for (const std::string& line : {""s, "   "s, "\t\t"s, " \t "s, "# a note\twith a tab"s, "#"s, "#convert"s}) {
         const cli::LineResult r = p.process(line);
         EXPECT_EQ(r.text, line);
-        EXPECT_FALSE(r.failed);
+        EXPECT_FALSE(r.failed());
     }
     EXPECT_EQ(p.process("# Windows line\r").text, "# Windows line");
     EXPECT_EQ(p.process("\r").text, "");
     // Only a '#' at the very start makes a comment.
-    EXPECT_TRUE(p.process(" # not a comment").failed);
+    EXPECT_TRUE(p.process(" # not a comment").failed());
     cli::LineProcessor csv({calc::NumberFormat{}, true});
     EXPECT_EQ(csv.process("# a, \"comment\"").text, "# a, \"comment\"");
     EXPECT_EQ(csv.process("  ").text, "  ");
@@ -166,22 +171,22 @@ TEST(LineProcessor, ReferenceAndHemisphereCarryOnlyFromSuccessfulConversions)
     south.latDegrees = "33", south.latMinutes = "56.32", south.latHemisphere = "S";
     south.lonDegrees = "151", south.lonMinutes = "10.62", south.lonHemisphere = "E";
     calc::ConvertPosition(south, ref);
-    EXPECT_FALSE(p.process("convert dm 33 56.32 S 151 10.62 E").failed);
+    EXPECT_FALSE(p.process("convert dm 33 56.32 S 151 10.62 E").failed());
     EXPECT_EQ(p.reference().latitude, ref.latitude);
     EXPECT_EQ(p.reference().longitude, ref.longitude);
 
     // A failed conversion with another picker text changes neither. In a batch the
     // offsets after it fail; as in the window, they can start from the reference kept.
-    EXPECT_TRUE(p.process("convert dm 10 x N 20 0 W").failed);
+    EXPECT_TRUE(p.process("convert dm 10 x N 20 0 W").failed());
     EXPECT_EQ(p.latHemisphere(), "S");
     EXPECT_EQ(p.reference().latitude, ref.latitude);
     const std::string fromSydney = offset("200", "5000", calc::DistanceStyle::metres, "S");
-    EXPECT_TRUE(p.process("offset m 200 5000").failed);
+    EXPECT_TRUE(p.process("offset m 200 5000").failed());
     cli::BatchOptions windowRule;
     windowRule.offsetsNeedTheirConversion = false;
     cli::LineProcessor window(windowRule);
     window.setReference(p.reference(), p.latHemisphere());
-    EXPECT_TRUE(window.process("convert dm 10 x N 20 0 W").failed);
+    EXPECT_TRUE(window.process("convert dm 10 x N 20 0 W").failed());
     EXPECT_EQ(window.process("offset m 200 5000").text, fromSydney);
     EXPECT_EQ(window.process("offset m 200 5000 S").text, fromSydney);
     // Setting the reference forgets the failed conversion.
@@ -202,33 +207,37 @@ TEST(LineProcessor, InvalidCommandsSayWhatIsWrongAndWhere)
         std::string line, problem;
     };
     const Case cases[] = {
-        {"move dms 1 2 3 N 4 5 6 E", "unknown command 'move' (expected convert or offset)"},
-        {"Convert dm 1 2 N 3 4 E", "unknown command 'Convert' (expected convert or offset)"},
+        {"move dms 1 2 3 N 4 5 6 E", "unknown command 'move' (expected convert, offset or degrees)"},
+        {"Convert dm 1 2 N 3 4 E", "unknown command 'Convert' (expected convert, offset or degrees)"},
         {"convert", "convert needs a style, dms, dm or pos, and its fields"},
         {"convert dd 1 2 N 3 4 E", "unknown degrees style 'dd' (expected dms, dm or pos)"},
         {"convert dms 1 2 3 N 4 5 6", "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not 7"},
-        {"convert dm 1 2 N 3 4 E x", "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 7"},
+        {"convert dm 1 2 N 3 4 E x", "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 7: 'x', field "
+                                     "9 of the line, does not belong to it; a label starts with '#'"},
         {"offset", "offset needs UNIT BEARING DISTANCE [LATH]"},
         {"offset km 90 1", "unknown unit 'km' (expected ft, m or nm)"},
-        {"offset NM 90 1", "unknown unit 'NM' (expected ft, m or nm)"},
+        {"offset nmile 90 1", "unknown unit 'nmile' (expected ft, m or nm)"},
         {"offset nm 90", "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not 2"},
-        {"offset nm 90 1 N x", "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not 5"},
-        {"\tconvert", "unknown command '' (expected convert or offset)"},
+        {"offset nm 90 1 N x", "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not 5: 'x', field 6 of "
+                               "the line, does not belong to it; a label starts with '#'"},
+        {"\tconvert", "unknown command '' (expected convert, offset or degrees)"},
         // The field count of each command, one either side of the right one.
         {"convert dms", "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not 0"},
-        {"convert dms 1 2 3 N 4 5 6 E 7", "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not 9"},
+        {"convert dms 1 2 3 N 4 5 6 E 7", "convert dms takes 8 fields (LATD LATM LATS LATH LOND LONM LONS LONH), not "
+                                          "9: '7', field 11 of the line, does not belong to it; a label starts with '#'"},
         {"convert dm 1 2 N 3 4", "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 5"},
-        {"convert dm 1 2 3 N 4 5 6 E", "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 8"},
+        {"convert dm 1 2 3 N 4 5 6 E", "convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 8: '6', field "
+                                       "9 of the line, does not belong to it; a label starts with '#'"},
         {"offset nm", "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not 1"},
         // A quoted text is cut at 40 bytes, never inside a UTF-8 character.
-        {std::string(100, 'z'), "unknown command '" + std::string(40, 'z') + "...' (expected convert or offset)"},
-        {std::string(40, 'z'), "unknown command '" + std::string(40, 'z') + "' (expected convert or offset)"},
-        {std::string(41, 'z'), "unknown command '" + std::string(40, 'z') + "...' (expected convert or offset)"},
-        {std::string(39, 'z') + "\u00e9z", "unknown command '" + std::string(39, 'z') + "...' (expected convert or offset)"},
-        {std::string(38, 'z') + "\u00e9z", "unknown command '" + std::string(38, 'z') + "\u00e9...' (expected convert or offset)"},
-        {std::string(38, 'z') + "\u20ac", "unknown command '" + std::string(38, 'z') + "...' (expected convert or offset)"},
-        {std::string(37, 'z') + "\U0001F6E9z", "unknown command '" + std::string(37, 'z') + "...' (expected convert or offset)"},
-        {std::string(40, 'z') + "\u00e9", "unknown command '" + std::string(40, 'z') + "...' (expected convert or offset)"},
+        {std::string(100, 'z'), "unknown command '" + std::string(40, 'z') + "...' (expected convert, offset or degrees)"},
+        {std::string(40, 'z'), "unknown command '" + std::string(40, 'z') + "' (expected convert, offset or degrees)"},
+        {std::string(41, 'z'), "unknown command '" + std::string(40, 'z') + "...' (expected convert, offset or degrees)"},
+        {std::string(39, 'z') + "\u00e9z", "unknown command '" + std::string(39, 'z') + "...' (expected convert, offset or degrees)"},
+        {std::string(38, 'z') + "\u00e9z", "unknown command '" + std::string(38, 'z') + "\u00e9...' (expected convert, offset or degrees)"},
+        {std::string(38, 'z') + "\u20ac", "unknown command '" + std::string(38, 'z') + "...' (expected convert, offset or degrees)"},
+        {std::string(37, 'z') + "\U0001F6E9z", "unknown command '" + std::string(37, 'z') + "...' (expected convert, offset or degrees)"},
+        {std::string(40, 'z') + "\u00e9", "unknown command '" + std::string(40, 'z') + "...' (expected convert, offset or degrees)"},
         {"offset " + std::string(39, 'f') + "\u00e9t 1 2", "unknown unit '" + std::string(39, 'f') + "...' (expected ft, m or nm)"},
     };
     cli::LineProcessor p;
@@ -238,7 +247,7 @@ TEST(LineProcessor, InvalidCommandsSayWhatIsWrongAndWhere)
         p.process("# lines are counted whatever they hold");
         const cli::LineResult r = p.process(c.line);
         EXPECT_EQ(r.text, "ERROR: line " + std::to_string(p.linesRead()) + ": " + c.problem);
-        EXPECT_TRUE(r.failed) << c.line;
+        EXPECT_TRUE(r.failed()) << c.line;
     }
     EXPECT_EQ(p.linesRead(), 2u * std::size(cases) + 1);
     // Invalid lines leave the state alone.
@@ -281,9 +290,9 @@ TEST(LineProcessor, CsvReadsQuotedFieldsAndQuotesWhatNeedsIt)
     // is written as \x0D. A label cell holding a CR or a comma is quoted.
     const std::string quotedErrors[][2] = {
         {"offset,nm,90,\"1\r5\"", "\"ERROR: line N, distance: '1\\x0D5' is not a valid floating point value.\""},
-        {"\"a,b\",1", "\"ERROR: line N: unknown command 'a,b' (expected convert or offset)\""},
-        {"\"a\rb\",1", "ERROR: line N: unknown command 'a\\x0Db' (expected convert or offset)"},
-        {"\"a,b\",1,\"#x\ry\"", "\"ERROR: line N: unknown command 'a,b' (expected convert or offset)\",\"#x\ry\""},
+        {"\"a,b\",1", "\"ERROR: line N: unknown command 'a,b' (expected convert, offset or degrees)\""},
+        {"\"a\rb\",1", "\"ERROR: line N: unknown command 'a\\x0Db' (expected convert, offset or degrees)\""},
+        {"\"a,b\",1,\"#x\ry\"", "\"ERROR: line N: unknown command 'a,b' (expected convert, offset or degrees)\",\"#x\ry\""},
         {"offset,k,1,1,\"#x,y\"", "\"ERROR: line N: unknown unit 'k' (expected ft, m or nm)\",\"#x,y\""},
         {"offset,\"k\"\"m\",1,1", "\"ERROR: line N: unknown unit 'k\"\"m' (expected ft, m or nm)\""},
         {"convert,\"d,m\"", "\"ERROR: line N: unknown degrees style 'd,m' (expected dms, dm or pos)\""},
@@ -294,7 +303,7 @@ TEST(LineProcessor, CsvReadsQuotedFieldsAndQuotesWhatNeedsIt)
         if (const std::size_t at = expected.find("line N"); at != std::string::npos)
             expected.replace(at, 6, "line " + std::to_string(p.linesRead()));
         EXPECT_EQ(bad.text, expected) << q[0];
-        EXPECT_TRUE(bad.failed);
+        EXPECT_TRUE(bad.failed());
     }
 
     const std::string malformed[][2] = {
@@ -304,7 +313,7 @@ TEST(LineProcessor, CsvReadsQuotedFieldsAndQuotesWhatNeedsIt)
     };
     for (const auto& m : malformed) {
         const cli::LineResult bad = p.process(m[0]);
-        EXPECT_TRUE(bad.failed);
+        EXPECT_TRUE(bad.failed());
         EXPECT_EQ(bad.text, "ERROR: line " + std::to_string(p.linesRead()) + ": " + m[1]);
     }
 
@@ -362,7 +371,7 @@ TEST(LineProcessor, CsvPaddingChangesNothing)
     };
     for (const auto& row : rows) {
         cli::LineProcessor p({calc::NumberFormat{}, true});
-        ASSERT_FALSE(p.process("convert,dm,33,56.32,S,151,10.62,E,,").failed);
+        ASSERT_FALSE(p.process("convert,dm,33,56.32,S,151,10.62,E,,").failed());
         EXPECT_EQ(p.process(row[0]).text, row[1]) << row[0];
     }
     // Padding inside a row is a field: the empty latitude picker is south.
@@ -374,14 +383,14 @@ TEST(LineProcessor, CsvPaddingChangesNothing)
     const calc::PositionResult r = calc::ConvertPosition(empty, ref);
     EXPECT_EQ(p.process("convert,dm,33,56.32,,151,10.62,E,").text, r.latitude + "," + r.longitude);
     // Too few fields stay too few.
-    EXPECT_TRUE(p.process("convert,dm,33,56.32,S,151,10.62,,").failed);
+    EXPECT_TRUE(p.process("convert,dm,33,56.32,S,151,10.62,,").failed());
     // A row of empty cells is a blank line.
     for (const std::string& blank : {","s, ",,,,"s, ",,\r"s}) {
         const cli::LineResult b = p.process(blank);
         EXPECT_EQ(b.text, blank.substr(0, blank.find('\r')));
-        EXPECT_FALSE(b.failed) << blank;
+        EXPECT_FALSE(b.failed()) << blank;
     }
-    EXPECT_TRUE(p.process(";;").failed);  // ';' is no delimiter here
+    EXPECT_TRUE(p.process(";;").failed());  // ';' is no delimiter here
     // In a tab-separated line an empty field is an empty picker.
     cli::LineProcessor tabs;
     tabs.process("convert dm 33 56.32 S 151 10.62 E");
@@ -402,23 +411,23 @@ TEST(LineProcessor, OffsetsAfterAFailedConversionFail)
     };
     for (const std::string& failed : failedConversions) {
         cli::LineProcessor p;
-        EXPECT_FALSE(p.process("convert dm 51 28.6667 N 0 0.0885 W").failed);
-        EXPECT_FALSE(p.process("offset nm 90 1").failed);
-        EXPECT_TRUE(p.process(failed).failed) << failed;
+        EXPECT_FALSE(p.process("convert dm 51 28.6667 N 0 0.0885 W").failed());
+        EXPECT_FALSE(p.process("offset nm 90 1").failed());
+        EXPECT_TRUE(p.process(failed).failed()) << failed;
         for (const std::string& offset : {"offset nm 90 1"s, "offset ft 10 100 S #lamp"s, "# a comment"s, ""s}) {
             const cli::LineResult r = p.process(offset);
             if (offset.empty() || offset[0] == '#') {
-                EXPECT_FALSE(r.failed);
+                EXPECT_FALSE(r.failed());
                 continue;
             }
-            EXPECT_TRUE(r.failed) << failed;
+            EXPECT_TRUE(r.failed()) << failed;
             EXPECT_EQ(r.text.substr(0, r.text.find('\t')),
                       "ERROR: line " + std::to_string(p.linesRead()) +
                           ": the conversion on line 3 failed, so there is no reference for this offset");
             EXPECT_EQ(r.errorBoxText, "");
         }
         // The next good conversion ends it.
-        EXPECT_FALSE(p.process("convert dm 33 56.32 S 151 10.62 E").failed);
+        EXPECT_FALSE(p.process("convert dm 33 56.32 S 151 10.62 E").failed());
         EXPECT_EQ(p.process("offset m 0 5000").text,
                   offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "S"}));
     }
@@ -431,9 +440,9 @@ TEST(LineProcessor, OffsetsAfterAFailedConversionFail)
               "ERROR: line 3: the conversion on line 1 failed, so there is no reference for this offset");
     // Before any conversion the reference is 0, 0, and a single command has no past.
     cli::LineProcessor first;
-    EXPECT_FALSE(first.process("offset nm 90 1").failed);
+    EXPECT_FALSE(first.process("offset nm 90 1").failed());
     const std::string_view command[] = {"offset", "nm", "90", "1"};
-    EXPECT_FALSE(cli::LineProcessor().processFields(command).failed);
+    EXPECT_FALSE(cli::LineProcessor().processFields(command).failed());
 }
 
 // Every ERROR line names its line and, where one field is at fault, the field, then
@@ -444,13 +453,18 @@ TEST(LineProcessor, ErrorsNameTheLineAndTheField)
         std::string separator, line, field, box;
     };
     const std::string notNumber = "' is not a valid floating point value.";
-    const Case cases[] = {
-        {".", "convert dms x 0 0 N 0 0 0 E", "latitude degrees", "'x" + notNumber},
-        {".", "convert dms 0 x 0 N 0 0 0 E", "latitude minutes", "'x" + notNumber},
-        {".", "convert dms 0 0 x N 0 0 0 E", "latitude seconds", "'x" + notNumber},
-        {".", "convert dms 0 0 0 N x 0 0 E", "longitude degrees", "'x" + notNumber},
-        {".", "convert dms 0 0 0 N 0 x 0 E", "longitude minutes", "'x" + notNumber},
-        {".", "convert dms 0 0 0 N 0 0 x E", "longitude seconds", "'x" + notNumber},
+    std::vector<Case> cases;
+    // Each number field of convert dms alone at fault.
+    const char* const dmsNames[] = {"latitude degrees", "latitude minutes", "latitude seconds", nullptr,
+                                    "longitude degrees", "longitude minutes", "longitude seconds"};
+    for (std::size_t at = 0; at < std::size(dmsNames); ++at) {
+        if (!dmsNames[at])
+            continue;
+        std::vector<std::string> fields{"convert", "dms", "0", "0", "0", "N", "0", "0", "0", "E"};
+        fields[2 + at] = "x";
+        cases.push_back({".", join(fields, ' '), dmsNames[at], "'x" + notNumber});
+    }
+    cases.insert(cases.end(), {
         // The first field the library reads: degrees before minutes, minutes before
         // seconds, latitude before longitude.
         {".", "convert dm 1 x N y 0 E", "longitude degrees", "'y" + notNumber},
@@ -471,13 +485,13 @@ TEST(LineProcessor, ErrorsNameTheLineAndTheField)
         {",", "offset m 90 1.5", "distance", "'1.5" + notNumber + " (the decimal separator is ',', not '.')"},
         {".", "offset m 90 1,5,", "distance", "'1,5," + notNumber},
         {",", "offset m 90 1,5.", "distance", "'1,5." + notNumber},
-    };
+    });
     for (const Case& c : cases) {
         cli::LineProcessor p({calc::NumberFormat{c.separator}, false});
         p.process("# line 1");
         const cli::LineResult r = p.process(c.line);
         EXPECT_EQ(r.text, "ERROR: line 2, " + c.field + ": " + c.box) << c.line;
-        EXPECT_TRUE(r.failed);
+        EXPECT_TRUE(r.failed());
         EXPECT_EQ(r.errorBoxText, c.box.substr(0, c.box.find(" (the decimal")));
     }
 }
@@ -490,8 +504,12 @@ TEST(LineProcessor, ErrorLinesEscapeControlCharacters)
         {"offset nm 90 \x1B[31m1", "ERROR: line 1, distance: '\\x1B[31m1' is not a valid floating point value."},
         {"offset nm 90 1\x7F", "ERROR: line 1, distance: '1\\x7F' is not a valid floating point value."},
         {"offset nm 90 \xC2\x9B" "1", "ERROR: line 1, distance: '\\xC2\\x9B1' is not a valid floating point value."},
+        // The C1 range's edges: U+0080 and U+009F are controls, U+00A0 and U+007E are not.
+        {"offset nm 90 \xC2\x80" "1", "ERROR: line 1, distance: '\\xC2\\x801' is not a valid floating point value."},
+        {"offset nm 90 \xC2\x9F" "1", "ERROR: line 1, distance: '\\xC2\\x9F1' is not a valid floating point value."},
+        {"offset nm 90 \xC2\xA0" "1~", "ERROR: line 1, distance: '\xC2\xA0" "1~' is not a valid floating point value."},
         {"offset nm 90 \xC3\xA9\\x", "ERROR: line 1, distance: '\xC3\xA9\\x' is not a valid floating point value."},
-        {"\x1B]0;title\x07", "ERROR: line 1: unknown command '\\x1B]0;title\\x07' (expected convert or offset)"},
+        {"\x1B]0;title\x07", "ERROR: line 1: unknown command '\\x1B]0;title\\x07' (expected convert, offset or degrees)"},
         {"offset\t\x01", "ERROR: line 1: unknown unit '\\x01' (expected ft, m or nm)"},
     };
     for (const auto& c : cases) {
@@ -515,8 +533,10 @@ TEST(LineProcessor, LabelsAreCarriedThrough)
         {"offset m 0 x #mast", "ERROR: line 2, distance: 'x' is not a valid floating point value.\t#mast"},
         {"offset #x", "ERROR: line 2: offset needs UNIT BEARING DISTANCE [LATH]\t#x"},
         {"offset m 0 5000 #", fromSydney + "\t#"},
-        {"offset m 0 5000 a#b", toNorth},  // a '#' inside a field is text
-        {"offset m 0 5000 a#b #c", toNorth + "\t#c"},
+        // A '#' inside a field is text.
+        {"offset m 0 5000 a#b", "ERROR: line 2, latitude hemisphere: 'a#b' is not a latitude hemisphere (N or S)"},
+        {"offset m 0 5000 a#b #c",
+         "ERROR: line 2, latitude hemisphere: 'a#b' is not a latitude hemisphere (N or S)\t#c"},
     };
     for (const auto& c : cases) {
         cli::LineProcessor p;
@@ -562,7 +582,7 @@ TEST(LineProcessor, ConvertPosReadsAPositionAsThePasteDoes)
     for (const Case& c : cases) {
         cli::LineProcessor pasted({calc::NumberFormat{c.separator}, false}), typed({calc::NumberFormat{c.separator}, false});
         const cli::LineResult r = pasted.process(c.line);
-        EXPECT_FALSE(r.failed) << c.line << "\n" << r.text;
+        EXPECT_FALSE(r.failed()) << c.line << "\n" << r.text;
         EXPECT_EQ(r.text, typed.process(c.typed).text) << c.line;
         // It is a conversion like any other: the reference and the letter for the
         // offsets after it.
@@ -588,7 +608,7 @@ TEST(LineProcessor, ConvertPosReadsAPositionAsThePasteDoes)
         cli::LineProcessor p;
         const cli::LineResult r = p.process("convert pos " + text);
         EXPECT_EQ(r.text, "ERROR: line 1: '" + text + "' is not a position the window's paste reads") << text;
-        EXPECT_TRUE(p.process("offset nm 0 1").failed) << text;
+        EXPECT_TRUE(p.process("offset nm 0 1").failed()) << text;
     }
     EXPECT_EQ(cli::LineProcessor().process("convert pos").text, "ERROR: line 1: convert pos needs a position after it");
     EXPECT_EQ(cli::LineProcessor().process("convert pos #x").text,
@@ -614,14 +634,369 @@ TEST(LineProcessor, HeaderRowNamesTheColumns)
               "ERROR: line 5, distance: 'x' is not a valid floating point value.;;;;;;;;;;#bad");
     EXPECT_EQ(p.process("offset;m;0;x").text, "ERROR: line 6, distance: 'x' is not a valid floating point value.");
     // The delimiter is the one field separator: a comma is text, a ';' is quoted.
-    EXPECT_EQ(p.process("foo,bar").text, "ERROR: line 7: unknown command 'foo,bar' (expected convert or offset)");
-    EXPECT_EQ(p.process("\"a;b\"").text, "\"ERROR: line 8: unknown command 'a;b' (expected convert or offset)\"");
+    EXPECT_EQ(p.process("foo,bar").text, "ERROR: line 7: unknown command 'foo,bar' (expected convert, offset or degrees)");
+    EXPECT_EQ(p.process("\"a;b\"").text, "\"ERROR: line 8: unknown command 'a;b' (expected convert, offset or degrees)\"");
 
     cli::BatchOptions compare;
     compare.header = true;
     compare.compare = cli::Compare::geodesic;
-    EXPECT_EQ(cli::LineProcessor(compare).process("").text,
+    EXPECT_EQ(cli::LineProcessor(compare).process("names").text,
               "LAT\tLON\tLATD\tLATM\tLATS\tLATH\tLOND\tLONM\tLONS\tLONH\tTRUE_LAT\tTRUE_LON\tOFF_BY_M\tLABEL");
+}
+
+// The whole output of a stream fed `input` in pieces of `size` bytes (0: all at once).
+std::string streamed(const std::string& input, cli::BatchOptions options = {}, std::size_t maxLine = cli::BatchStream::kDefaultMaxLine,
+                     std::size_t size = 0, bool* anyFailed = nullptr)
+{
+    cli::LineProcessor p(options);
+    cli::BatchStream s(p, false, maxLine);
+    std::string out;
+    const std::size_t step = size == 0 ? std::max<std::size_t>(input.size(), 1) : size;
+    for (std::size_t at = 0; at < input.size(); at += step)
+        s.feed(std::string_view(input).substr(at, step), out);
+    s.finish(out);
+    if (anyFailed)
+        *anyFailed = s.anyFailed();
+    return out;
+}
+
+cli::BatchOptions csvOptions(char delimiter = ',', const char* separator = ".")
+{
+    cli::BatchOptions o{calc::NumberFormat{separator}, true};
+    o.delimiter = delimiter;
+    return o;
+}
+
+// Lower-case letters are read as capitals, the pickers' blank items as the window
+// reads them; any other text is an error naming its field. A conversion that fails
+// so holds the offsets after it.
+TEST(LineProcessor, HemisphereLettersInABatch)
+{
+    const std::string same[][2] = {
+        {"convert dms 47 27 53 n 8 32 57 e", "convert dms 47 27 53 N 8 32 57 E"},
+        {"convert dm 33 56.32 s 151 10.62 w", "convert dm 33 56.32 S 151 10.62 W"},
+        {"convert dm 33 56.32 N 151 10.62 w", "convert dm 33 56.32 N 151 10.62 W"},
+    };
+    for (const auto& c : same) {
+        cli::LineProcessor typed, capitals;
+        EXPECT_EQ(typed.process(c[0]).text, capitals.process(c[1]).text) << c[0];
+        EXPECT_EQ(typed.reference().latitude, capitals.reference().latitude) << c[0];
+        EXPECT_EQ(typed.latHemisphere(), capitals.latHemisphere()) << c[0];
+        EXPECT_EQ(typed.process("offset nm 90 1").text, capitals.process("offset nm 90 1").text) << c[0];
+    }
+    // A lower-case n is north, as the picker completes it to N.
+    cli::LineProcessor north;
+    ASSERT_FALSE(north.process("convert dms 47 27 53 n 8 32 57 e").failed());
+    EXPECT_GT(north.reference().latitude, 0);
+    EXPECT_EQ(north.process("offset ft 0 100 s").text, cli::LineProcessor(north).process("offset ft 0 100 S").text);
+
+    struct Bad {
+        cli::BatchOptions options;
+        std::string line, field, text;
+    };
+    const Bad bad[] = {
+        {{}, "convert dms 47 27 53 E 8 32 57 N", "latitude hemisphere", "'E' is not a latitude hemisphere (N or S)"},
+        {csvOptions(';'), "convert;dms;47;27;53;E;8;32;57;N", "latitude hemisphere",
+         "'E' is not a latitude hemisphere (N or S)"},
+        {{}, "convert dm 1 0 N 2 0 x", "longitude hemisphere", "'x' is not a longitude hemisphere (E or W)"},
+        {{}, "convert dm 1 0 N 2 0 S", "longitude hemisphere", "'S' is not a longitude hemisphere (E or W)"},
+        {{}, "convert\tdm\t1\t0\t N\t2\t0\tE", "latitude hemisphere", "' N' is not a latitude hemisphere (N or S)"},
+        {{}, "convert\tdm\t1\t0\tN\t2\t0\tE ", "longitude hemisphere", "'E ' is not a longitude hemisphere (E or W)"},
+        {{}, "convert dm 1 0 NS 2 0 E", "latitude hemisphere", "'NS' is not a latitude hemisphere (N or S)"},
+        {{}, "convert\tdm\t1\t0\t  \t2\t0\tE", "latitude hemisphere", "'  ' is not a latitude hemisphere (N or S)"},
+        {{}, "convert dm 1 0 \xC3\x91 2 0 E", "latitude hemisphere", "'\xC3\x91' is not a latitude hemisphere (N or S)"},
+        {{}, "convert dm x 0 n 2 0 o", "longitude hemisphere", "'o' is not a longitude hemisphere (E or W)"},
+    };
+    for (const Bad& b : bad) {
+        cli::LineProcessor p(b.options);
+        ASSERT_FALSE(p.process(b.options.csv ? "convert;dm;10;0;S;20;0;W" : "convert dm 10 0 S 20 0 W").failed());
+        const cli::LineResult r = p.process(b.line);
+        EXPECT_TRUE(r.failed()) << b.line;
+        EXPECT_EQ(r.text, "ERROR: line 2, " + b.field + ": " + b.text);
+        EXPECT_EQ(p.latHemisphere(), "S");
+        const cli::LineResult held = p.process(b.options.csv ? "offset;nm;90;1" : "offset nm 90 1");
+        EXPECT_EQ(held.text, "ERROR: line 3: the conversion on line 2 failed, so there is no reference for this offset")
+            << b.line;
+    }
+    // An offset's own letter is checked the same way, before anything else is read.
+    cli::LineProcessor p;
+    EXPECT_EQ(p.process("offset nm 90 x e").text,
+              "ERROR: line 1, latitude hemisphere: 'e' is not a latitude hemisphere (N or S)");
+    EXPECT_EQ(p.process("offset\tnm\t90\t1\t").text, cli::LineProcessor().process("offset\tnm\t90\t1\t").text);
+    EXPECT_FALSE(p.process("offset\tnm\t90\t1\t ").failed());
+}
+
+// In CSV a quoted field may hold line breaks: the record runs on over the lines, an
+// ERROR names its first line, and the output has one row for it.
+TEST(BatchStream, CsvRecordsRunOverLinesWhileAQuoteIsOpen)
+{
+    cli::LineProcessor heathrow(csvOptions());
+    const std::string converted = heathrow.process("convert,dms,51,28,40,N,0,0,5.31,W").text;
+    const std::string offset = heathrow.process("offset,nm,90,1").text;
+    const std::string input = "convert,dms,51,28,40,N,0,0,5.31,W,\"# mast\nnorth side\"\n"
+                              "offset,nm,90,1\n"
+                              "offset,nm,\"9\n0\",1,,\"#a\"\"\n\"\n"
+                              "nonsense\n";
+    const std::string expected = converted + ",\"# mast\nnorth side\"\n" + offset + "\n" +
+                                 "\"ERROR: line 4, bearing: '9\\x0A0' is not a valid floating point value.\",\"#a\"\"\n\"\n" +
+                                 "\"ERROR: line 7: unknown command 'nonsense' (expected convert, offset or degrees)\"\n";
+    for (std::size_t size : {0, 1, 2, 5, 16})
+        EXPECT_EQ(streamed(input, csvOptions(), cli::BatchStream::kDefaultMaxLine, size), expected) << size;
+    // Line ends inside the quotes are kept as written; the row ends as its last line.
+    std::string crlf = input;
+    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
+        crlf.insert(at, "\r");
+    const std::string got = streamed(crlf, csvOptions());
+    const std::string head = converted + ",\"# mast\r\nnorth side\"\r\n";
+    EXPECT_EQ(got.substr(0, head.size()), head);
+    EXPECT_NE(got.find("\r\n\"ERROR: line 7: unknown command"), std::string::npos) << got;
+    // A quote in a comment or inside an unquoted field opens nothing; tab and blank
+    // lines have no quotes at all.
+    const std::string fromZero = cli::LineProcessor(csvOptions()).process("offset,nm,90,1").text;
+    EXPECT_EQ(streamed("# \"note\noffset,nm,90,1\n", csvOptions()), "# \"note\n" + fromZero + "\n");
+    EXPECT_EQ(streamed("offset,nm,9\"0,1\noffset,nm,90,1\n", csvOptions()),
+              "ERROR: line 1: a quote inside an unquoted CSV field\n" + fromZero + "\n");
+    EXPECT_EQ(streamed("offset nm \"90 1\noffset nm 90 1\n"),
+              "ERROR: line 1, bearing: '\"90' is not a valid floating point value.\n" +
+                  cli::LineProcessor().process("offset nm 90 1").text + "\n");
+    // With ';' between fields, a quote after ';' opens a field.
+    EXPECT_EQ(streamed("offset;nm;90;1;\"#a\nb\"\n", csvOptions(';')).find("ERROR"), std::string::npos);
+}
+
+// A quote never closed ends its record at the length limit or at the end of the
+// input, with an ERROR naming where it opened and how many lines it took; the lines
+// after the limit are read again.
+TEST(BatchStream, UnclosedQuoteEndsAtTheLimitOrTheEndOfTheInput)
+{
+    const std::string offset = cli::LineProcessor(csvOptions()).process("offset,m,0,5").text;
+    const std::string input = "offset,m,0,5\n"
+                              "offset,m,0,5,\"#open\n"   // 19 bytes
+                              "x\n"
+                              "y\n"
+                              "zzzzzzzzzzzzzzzzzzzz\n"    // the record passes 40 bytes here
+                              "offset,m,0,5\n"
+                              "offset,m,0,5,\"#a\n"
+                              "b\",\"#c\n"
+                              "d";
+    const std::string expected =
+        offset + "\n" +
+        "ERROR: line 2: a quoted CSV field opened on line 2 is not closed within 40 bytes (4 lines); not read\n" +
+        offset + "\n" +
+        "ERROR: line 7: a quoted CSV field opened on line 8 is not closed before the end of the input (3 lines)\n";
+    for (std::size_t size : {0, 1, 3, 7}) {
+        bool failed = false;
+        EXPECT_EQ(streamed(input, csvOptions(), 40, size, &failed), expected) << size;
+        EXPECT_TRUE(failed);
+    }
+    // A line that fills the limit with its quote open: its line end is the byte past it.
+    EXPECT_EQ(streamed("offset,m,0,5,\"#a\nb\"\n", csvOptions(), 16),
+              "ERROR: line 1: a quoted CSV field opened on line 1 is not closed within 16 bytes (1 line); not read\n"
+              "ERROR: line 2: a quote inside an unquoted CSV field\n");
+    // A last line ended before the end of the input counts as a line of the record.
+    EXPECT_EQ(streamed("offset,m,0,5,\"#a\n", csvOptions()),
+              "ERROR: line 1: a quoted CSV field opened on line 1 is not closed before the end of the input (1 line)\n");
+    // A record too long with its quotes closed says so with its lines.
+    EXPECT_EQ(streamed("offset,m,0,5,\"#a\nb\",zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\noffset,m,0,5\n", csvOptions(), 40),
+              "ERROR: line 1: longer than 40 bytes (2 lines); not read\n" + offset + "\n");
+}
+
+// A row that fails before its command is known holds the offsets after it when it
+// is or may be a conversion; one that cannot be does not.
+TEST(LineProcessor, MalformedConversionRowsHoldTheOffsets)
+{
+    const std::string heathrow = "convert,dms,51,28,40,N,0,0,5.31,W";
+    for (const std::string bad : {"convert,dm,33,5\"6.32,S,151,10.62,E", "convert,dms,33,\"56,32,S,151,10,E",
+                                  "\"convert\",dm,\"33\"x,56.32,S,151,10.62,E", "\"convert,dm,1"}) {
+        cli::LineProcessor p(csvOptions());
+        ASSERT_FALSE(p.process(heathrow).failed());
+        EXPECT_TRUE(p.process(bad).failed()) << bad;
+        EXPECT_EQ(p.process("offset,nm,90,1").text,
+                  "\"ERROR: line 3: the conversion on line 2 failed, so there is no reference for this offset\"")
+            << bad;
+    }
+    for (const std::string other : {"offset,nm,9\"0,1", "\"con\"x,1", "conx\"ert,1"}) {
+        cli::LineProcessor p(csvOptions());
+        ASSERT_FALSE(p.process(heathrow).failed());
+        EXPECT_TRUE(p.process(other).failed()) << other;
+        EXPECT_FALSE(p.process("offset,nm,90,1").failed()) << other;
+    }
+    // So does a conversion line too long to read.
+    const std::string out = streamed("convert dm " + std::string(40, '1') + "\noffset nm 90 1\n", {}, 32);
+    EXPECT_EQ(out, "ERROR: line 1: longer than 32 bytes; not read\n"
+                   "ERROR: line 2: the conversion on line 1 failed, so there is no reference for this offset\n");
+}
+
+// --header on a file without one: the header row is written where the first line that
+// is neither blank nor a comment is, and a command there is answered after it.
+TEST(LineProcessor, HeaderOnAFileWithoutOne)
+{
+    cli::BatchOptions options = csvOptions(';', ",");
+    options.header = true;
+    const std::string header = "LAT;LON;LATD;LATM;LATS;LATH;LOND;LONM;LONS;LONH;LABEL";
+    cli::LineProcessor p(options);
+    EXPECT_EQ(p.process("# scenery").text, "# scenery");
+    EXPECT_EQ(p.process(";;").text, ";;");
+    EXPECT_EQ(p.process("convert;dm;33;56,32;S;151;10,62;E\r").text, header + "\r\n-122179,2000;544237,2000");
+    std::string offset = offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "S"}, {}, ';');
+    std::replace(offset.begin(), offset.end(), '.', ',');
+    EXPECT_EQ(p.process("offset;m;0;5000").text, offset);
+    EXPECT_EQ(p.linesRead(), 4u);
+    // Tab-separated, and after a comment the header row itself.
+    cli::BatchOptions tabs;
+    tabs.header = true;
+    cli::LineProcessor t(tabs);
+    EXPECT_EQ(t.process("offset nm 90 1 #a").text,
+              "LAT\tLON\tLATD\tLATM\tLATS\tLATH\tLOND\tLONM\tLONS\tLONH\tLABEL\n" +
+                  cli::LineProcessor().process("offset nm 90 1").text + "\t#a");
+    cli::LineProcessor h(options);
+    EXPECT_EQ(h.process("# notes").text, "# notes");
+    EXPECT_EQ(h.process("Command;Style;Lat D").text, header);
+    EXPECT_EQ(h.process("convert;x").text, "ERROR: line 3: unknown degrees style 'x' (expected dms, dm or pos)");
+    // A malformed first row is a header that is not read.
+    cli::LineProcessor m(options);
+    EXPECT_EQ(m.process("\"Lat\" D;x").text, header);
+}
+
+// Messages that say what to do about a spreadsheet's file.
+TEST(LineProcessor, ErrorsSayWhatToDo)
+{
+    struct Case {
+        cli::BatchOptions options;
+        std::string line, problem;
+    };
+    const std::string offsetCount = "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not ";
+    const Case cases[] = {
+        // A label column without '#': the first field with something in it past the command.
+        {csvOptions(';'), "offset;m;0;5000;;;;;;mast",
+         offsetCount + "9: 'mast', field 10 of the line, does not belong to it; a label starts with '#'"},
+        {csvOptions(';'), "offset;m;0;5000;N;;\"\";mast",
+         offsetCount + "7: 'mast', field 8 of the line, does not belong to it; a label starts with '#'"},
+        {{}, "offset\tm\t0\t5000\tN\t\t", offsetCount + "6: '', field 6 of the line, does not belong to it; a label starts with '#'"},
+        {{}, "degrees 1 2 tower", "degrees takes 2 fields (LAT LON), not 3: 'tower', field 4 of the line, does not "
+                                  "belong to it; a label starts with '#'"},
+        // CSV read without the right delimiter.
+        {{}, "convert;dms;47;27;53;N;8;32;57;E",
+         "unknown command 'convert;dms;47;27;53;N;8;32;57;E' (expected convert, offset or degrees; for CSV with ';' "
+         "between fields use --delimiter ';')"},
+        {{}, "offset,nm,90,1",
+         "unknown command 'offset,nm,90,1' (expected convert, offset or degrees; for CSV with ',' between fields use "
+         "--delimiter ',')"},
+        {csvOptions(), "degrees;1;2",
+         "unknown command 'degrees;1;2' (expected convert, offset or degrees; for CSV with ';' between fields use "
+         "--delimiter ';')"},
+        {csvOptions(';'), "offset,nm,90,1",
+         "unknown command 'offset,nm,90,1' (expected convert, offset or degrees; for CSV with ',' between fields use "
+         "--delimiter ',')"},
+        {{}, "nonsense;1", "unknown command 'nonsense;1' (expected convert, offset or degrees)"},
+        // The unit comes first.
+        {{}, "offset 90 300",
+         "unknown unit '90' (expected ft, m or nm; the unit comes first: offset UNIT BEARING DISTANCE [LATH])"},
+        {{}, "offset -1.5 300 nm",
+         "unknown unit '-1.5' (expected ft, m or nm; the unit comes first: offset UNIT BEARING DISTANCE [LATH])"},
+        {{}, "offset x1 300", "unknown unit 'x1' (expected ft, m or nm)"},
+    };
+    for (const Case& c : cases) {
+        cli::LineProcessor p(c.options);
+        const cli::LineResult r = p.process(c.line);
+        EXPECT_TRUE(r.failed()) << c.line;
+        const std::string expected = "ERROR: line 1: " + c.problem;
+        std::string text = r.text;
+        if (c.options.csv && text.front() == '"')
+            text = text.substr(1, text.size() - 2);
+        EXPECT_EQ(text, expected) << c.line;
+    }
+    // Units in any case and in the paste's spellings.
+    const std::pair<const char*, const char*> units[] = {
+        {"NM", "nm"}, {"nmi", "nm"}, {"NMI", "nm"}, {"Nm", "nm"}, {"metres", "m"}, {"meters", "m"}, {"Metre", "m"},
+        {"meter", "m"}, {"M", "m"}, {"feet", "ft"}, {"foot", "ft"}, {"FT", "ft"}, {"Feet", "ft"},
+    };
+    for (const auto& [spelling, unit] : units)
+        EXPECT_EQ(cli::LineProcessor().process("offset "s + spelling + " 45 3").text,
+                  cli::LineProcessor().process("offset "s + unit + " 45 3").text)
+            << spelling;
+    EXPECT_NE(cli::LineProcessor().process("offset ft 45 3").text, cli::LineProcessor().process("offset m 45 3").text);
+}
+
+// A blank-separated line with blanks or tabs at its end is still blank-separated.
+TEST(LineProcessor, TrailingTabsDoNotMakeATabLine)
+{
+    const std::string expected = cli::LineProcessor().process("convert dms 51 28 40 N 0 0 5.31 W").text;
+    for (const std::string& line : {"convert dms 51 28 40 N 0 0 5.31 W\t"s, "convert dms 51 28 40 N 0 0 5.31 W \t \r"s,
+                                    "convert dms 51 28 40 N 0 0 5.31 W\t\t"s})
+        EXPECT_EQ(cli::LineProcessor().process(line).text, expected) << line;
+    // A label keeps them.
+    EXPECT_EQ(cli::LineProcessor().process("convert dms 51 28 40 N 0 0 5.31 W #a\t").text, expected + "\t#a\t");
+}
+
+// degrees LAT LON gives the library's texts in every form a command takes.
+TEST(LineProcessor, DegreesGivesTheLibrarysTexts)
+{
+    const auto texts = [](std::string_view lat, std::string_view lon, const calc::NumberFormat& format = {},
+                          char separator = '\t') {
+        const calc::SimulatorDegrees r = calc::DegreesFromSimulator(lat, lon, format);
+        return join({r.latDegrees, r.latMinutes, r.latSeconds, r.latLetter, r.lonDegrees, r.lonMinutes, r.lonSeconds,
+                     r.lonLetter},
+                    separator);
+    };
+    const std::string greenwich = texts("185320.0000", "1295994.6900");
+    EXPECT_EQ(greenwich, "51\t28\t40.0000\tN\t0\t0\t5.3100\tW");
+    cli::LineProcessor p;
+    EXPECT_EQ(p.process("degrees 185320.0000 1295994.6900").text, greenwich);
+    EXPECT_EQ(p.process("degrees\t185320.0000\t1295994.6900\t#EGLL\tnorth").text, greenwich + "\t#EGLL\tnorth");
+    const std::string_view arguments[] = {"degrees", "-122179.2", "544237.2", "#YSSY"};
+    EXPECT_EQ(p.processFields(arguments).text, texts("-122179.2", "544237.2") + "\t#YSSY");
+    cli::LineProcessor csv(csvOptions(';', ","));
+    EXPECT_EQ(csv.process("degrees;\"-122179,2\";544237,2;;#YSSY").text,
+              texts("-122179,2", "544237,2", calc::NumberFormat{","}, ';') + ";#YSSY");
+    // Under a header its texts stand in LATD ... LONH.
+    cli::BatchOptions header = csvOptions(';', ",");
+    header.header = true;
+    cli::LineProcessor h(header);
+    h.process("names");
+    EXPECT_EQ(h.process("degrees;0;648000;#x").text, ";;" + texts("0", "648000", calc::NumberFormat{","}, ';') + ";#x");
+    EXPECT_EQ(h.process("degrees;0;648000").text, ";;" + texts("0", "648000", calc::NumberFormat{","}, ';'));
+
+    // It leaves the reference and a failed conversion's hold alone.
+    cli::LineProcessor q;
+    q.process("convert dm 33 56.32 S 151 10.62 E");
+    EXPECT_FALSE(q.process("degrees 0 0").failed());
+    EXPECT_EQ(q.process("offset m 0 5000").text, offsetFrom(sydney(), {"5000", "0", calc::DistanceStyle::metres, "S"}));
+    q.process("convert dm 33 x S 151 10.62 E");
+    EXPECT_FALSE(q.process("degrees 0 0").failed());
+    EXPECT_TRUE(q.process("offset m 0 5000").failed());
+
+    // Errors name the field and show the library's text.
+    const auto refused = [](std::string_view lat, std::string_view lon, const calc::NumberFormat& format = {}) {
+        try {
+            calc::DegreesFromSimulator(lat, lon, format);
+        } catch (const calc::EFieldError& e) {
+            return std::string(e.field() == calc::SimulatorField::latitude ? "latitude: " : "longitude: ") +
+                   calc::ErrorBoxText(e.message());
+        }
+        return std::string("accepted");
+    };
+    const std::pair<const char*, const char*> outside[] = {
+        {"324000.0001", "0"}, {"-324001", "0"}, {"0", "-1"}, {"0", "1296000.0001"}, {"x", "0"}, {"0", "1 2"},
+    };
+    for (const auto& [lat, lon] : outside) {
+        cli::LineProcessor r;
+        const std::string problem = refused(lat, lon);
+        ASSERT_NE(problem, "accepted") << lat << " " << lon;
+        EXPECT_EQ(r.process("degrees\t"s + lat + "\t" + lon).text, "ERROR: line 1, " + problem);
+    }
+    cli::LineProcessor comma({calc::NumberFormat{","}, false});
+    EXPECT_EQ(comma.process("degrees 185320.5 0").text,
+              "ERROR: line 1, " + refused("185320.5", "0", calc::NumberFormat{","}) +
+                  " (the decimal separator is ',', not '.')");
+    EXPECT_EQ(cli::LineProcessor().process("degrees 1").text, "ERROR: line 1: degrees takes 2 fields (LAT LON), not 1");
+}
+
+// The two slips a mutation test of the stream once let through.
+TEST(BatchStream, BlankCrlfLineKeepsItsCr)
+{
+    const std::string answer = cli::LineProcessor().process("offset nm 90 1").text;
+    EXPECT_EQ(streamed("\r\noffset nm 90 1\r\n\r\n"), "\r\n" + answer + "\r\n\r\n");
+    EXPECT_EQ(streamed("\r"), "\r\n");
 }
 
 TEST(BatchStream, AnyCutIntoPiecesGivesTheSameOutput)
@@ -674,7 +1049,7 @@ TEST(BatchStream, ByteOrderMarkOnlyAtTheStart)
     s.finish(out);
     const std::string answer = cli::LineProcessor().process("offset nm 90 1").text;
     EXPECT_EQ(out, bom + answer + "\r\n" + "ERROR: line 2: unknown command '" + bom +
-                       "offset' (expected convert or offset)\n");
+                       "offset' (expected convert, offset or degrees)\n");
     // Without one, none comes out.
     cli::LineProcessor q;
     cli::BatchStream t(q);
@@ -733,7 +1108,7 @@ TEST(BatchStream, OverlongLineIsAnsweredAndSkipped)
     EXPECT_TRUE(s.anyFailed());
 }
 
-TEST(TabFields, EveryTabSeparatesAndEveryFieldIsKept)
+TEST(TestingTabSplit, EveryTabSeparatesAndEveryFieldIsKept)
 {
     const std::vector<std::string> cases[] = {
         {""},
@@ -745,7 +1120,7 @@ TEST(TabFields, EveryTabSeparatesAndEveryFieldIsKept)
     };
     for (const auto& fields : cases) {
         const std::string line = join(fields);
-        EXPECT_EQ(cli::SplitTabs(line), fields) << line;
+        EXPECT_EQ(tabsplit::Split(line), fields) << line;
     }
 }
 

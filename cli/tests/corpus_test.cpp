@@ -68,7 +68,7 @@ TEST_P(GeneratedCorpus, ToolGivesTheLibrarysTexts)
         const cli::LineResult gotCsv = csv.process(csvLine);
 
         const auto right = [&](const cli::LineResult& r, bool inCsv) {
-            if (r.failed != a.failed)
+            if (r.failed() != a.failed)
                 return false;
             if (!a.failed)
                 return r.text == (inCsv ? generated::joinCsv(a.texts) : generated::joinTabs(a.texts));

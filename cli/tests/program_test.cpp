@@ -7,7 +7,7 @@
 #include "zavcalc/errors.h"
 #include "generated_cases.h"
 #include "known_answers.h"
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 #include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +165,7 @@ std::vector<Case> cases()
         {"-- before the command", {"--", "offset", "nm", "90", "1", "N"}, "", kNmEastOfZero + "\n", 0},
         {"calculation error", {"convert", "dms", "51", "x", "40", "N", "0", "0", "5.31", "W"}, "", badX(1), 1},
         {"overflow error", {"offset", "m", "0", "1e309"}, "", "ERROR: line 1, distance: Floating point overflow.\n", 1},
-        {"unknown command", {"move", "1"}, "", "ERROR: line 1: unknown command 'move' (expected convert or offset)\n", 1},
+        {"unknown command", {"move", "1"}, "", "ERROR: line 1: unknown command 'move' (expected convert, offset or degrees)\n", 1},
         {"unknown unit", {"offset", "km", "90", "1"}, "", "ERROR: line 1: unknown unit 'km' (expected ft, m or nm)\n", 1},
         {"wrong number of fields", {"convert", "dm", "1", "2", "N"}, "",
          "ERROR: line 1: convert dm takes 6 fields (LATD LATM LATH LOND LONM LONH), not 3\n", 1},
@@ -230,7 +230,9 @@ std::vector<Case> cases()
          "185320.0000,1295994.6900\r\n", 0},
         {"CSV error with a comma is quoted", {"--csv"}, "offset,nm,90,\"1,5\"\n",
          "\"ERROR: line 1, distance: '1,5' is not a valid floating point value. (the decimal separator is '.', not ',')\"\n", 1},
-        {"CSV malformed", {"--csv"}, "offset,nm,\"90\n", "ERROR: line 1: a quoted CSV field is not closed\n", 1},
+        {"CSV malformed", {"--csv"}, "offset,nm,9\"0\n", "ERROR: line 1: a quote inside an unquoted CSV field\n", 1},
+        {"CSV quote never closed", {"--csv"}, "offset,nm,\"90\n1\n",
+         "ERROR: line 1: a quoted CSV field opened on line 1 is not closed before the end of the input (2 lines)\n", 1},
         {"CSV on the command line", {"--csv", "--decimal-separator", ",", "convert", "dm", "33", "56,32", "S", "151", "10,62", "E"},
          "", csvWithComma(kSydney) + "\n", 0},
 
@@ -485,7 +487,7 @@ TEST(Program, KnownAnswersInOneBatch)
     bool anyError = false;
     int failedConversion = 0;
     for (const auto& c : table) {
-        input += generated::joinTabs(c.command) + "\n";
+        input += generated::joinTabs(c.toolCommand()) + "\n";
         const std::string line = "ERROR: line " + std::to_string(expected.size() + 1);
         if (c.isOffset() && failedConversion != 0)
             expected.push_back(line + ": the conversion on line " + std::to_string(failedConversion) +
@@ -605,7 +607,7 @@ TEST(Program, SceneryExportFromASpreadsheet)
                 e.lonDegrees = f[5], e.lonMinutes = f[6], e.lonHemisphere = f[7];
                 if (f[1] == "pos") {
                     // As the window's paste reads it.
-                    const std::optional<PastedPosition> pasted = ReadPastedPosition(f[2], ",");
+                    const std::optional<paste::PastedPosition> pasted = paste::ReadPastedPosition(f[2], ",");
                     ASSERT_TRUE(pasted) << in[i];
                     e = {pasted->style,      pasted->latDegrees, pasted->latMinutes, pasted->latSeconds,
                          pasted->lonDegrees, pasted->lonMinutes, pasted->lonSeconds, pasted->latHemisphere,
@@ -637,6 +639,33 @@ TEST(Program, SceneryExportFromASpreadsheet)
     EXPECT_GE(results, 10);
 }
 
+// Starts the program with `options`, its standard input read from `input` and its
+// standard output written to `output`, or to the file `outFile` with its standard
+// error to `errFile`. The process, or -1 when it could not be started.
+pid_t startProgram(int input, int output, const std::vector<std::string>& options, const char* outFile = nullptr,
+                   const char* errFile = nullptr)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    if (outFile)
+        posix_spawn_file_actions_addopen(&actions, 1, outFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+    if (errFile)
+        posix_spawn_file_actions_addopen(&actions, 2, errFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments{ZAVCALC_CLI};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, ZAVCALC_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : -1;
+}
+
 // --line-buffered answers each line as soon as it is read, on a pipe.
 TEST(Program, LineBufferedAnswersEachLineOnAPipe)
 {
@@ -644,17 +673,11 @@ TEST(Program, LineBufferedAnswersEachLineOnAPipe)
         int input[2], output[2];
         ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
         ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        char program[] = ZAVCALC_CLI;
-        char separator[] = "--decimal-separator=.";
-        char lineBuffered[] = "--line-buffered";
-        char* argv[] = {program, separator, buffered ? lineBuffered : nullptr, nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        std::vector<std::string> options{"--decimal-separator=."};
+        if (buffered)
+            options.push_back("--line-buffered");
+        const pid_t pid = startProgram(input[0], output[1], options);
+        ASSERT_GT(pid, 0);
         close(input[0]);
         close(output[1]);
 
@@ -849,9 +872,14 @@ TEST(Program, BadInputGetsOneLinePerLine)
     };
     for (const Input& in : inputs) {
         for (const bool csv : {false, true}) {
-            const Outcome r = runCli(csv ? std::vector<std::string>{"--csv"} : std::vector<std::string>{}, in.bytes);
+            // In CSV a quote may join lines into one record (tested on its own): here
+            // every line is a record of its own.
+            std::string bytes = in.bytes;
+            if (csv)
+                std::replace(bytes.begin(), bytes.end(), '"', '\'');
+            const Outcome r = runCli(csv ? std::vector<std::string>{"--csv"} : std::vector<std::string>{}, bytes);
             const std::string name = in.name + (csv ? " (CSV)"s : ""s);
-            EXPECT_EQ(lineCount(r.out), lineCount(in.bytes)) << name;
+            EXPECT_EQ(lineCount(r.out), lineCount(bytes)) << name;
             EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << name;
             EXPECT_EQ(r.status, csv ? in.csvStatus : in.status) << name << "\n" << r.err;
             EXPECT_EQ(r.err, "") << name;
@@ -875,16 +903,8 @@ TEST(Program, AnswersEachLineAtOnceOnATerminal)
     int output[2];
     ASSERT_EQ(pipe(output), 0);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, terminal, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    char program[] = ZAVCALC_CLI;
-    char option[] = "--decimal-separator=.";
-    char* argv[] = {program, option, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = startProgram(terminal, output[1], {"--decimal-separator=."});
+    ASSERT_GT(pid, 0);
     close(terminal);
     close(output[1]);
 
@@ -933,17 +953,8 @@ TEST(Program, ReadErrorKeepsTheLinesAnswered)
     close(listener);
 
     const std::string out = scratch("out"), err = scratch("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    char program[] = ZAVCALC_CLI;
-    char option[] = "--decimal-separator=.";
-    char* argv[] = {program, option, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = startProgram(input, -1, {"--decimal-separator=."}, out.c_str(), err.c_str());
+    ASSERT_GT(pid, 0);
 
     const std::string line = "offset nm 90 1\n";
     ASSERT_EQ(write(sender, line.data(), line.size()), static_cast<ssize_t>(line.size()));

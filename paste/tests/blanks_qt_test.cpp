@@ -1,7 +1,7 @@
 // The reader's blanks are exactly the characters Qt counts as white space
 // (QChar::isSpace), which is what the window took as blanks when it read pasted text
 // with Qt: checked for every code point, through the reader itself.
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 
 #include <QChar>
 #include <QString>
@@ -25,7 +25,7 @@ TEST(PasteBlanks, SameAsQtWhiteSpace)
             continue;  // not a character: no UTF-8 for it
         // Between two numbers of one half only a blank can stand: a mark, a separator
         // or a digit there makes another form, which the other half does not share.
-        const bool read = ReadPastedPosition("51" + Utf8(c) + "28 40 N 0 0 5.31 W", ".").has_value();
+        const bool read = paste::ReadPastedPosition("51" + Utf8(c) + "28 40 N 0 0 5.31 W", ".").has_value();
         ASSERT_EQ(read, QChar::isSpace(c)) << "U+" << std::hex << static_cast<unsigned>(c);
         blanks += read;
     }

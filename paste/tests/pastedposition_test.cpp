@@ -2,7 +2,7 @@
 // each unit, each range edge, the list separators, the decimal comma, lengths and
 // broken UTF-8. Results are written as one line ("dms 51 28 40 N 0 0 5.31 W", "dm 51
 // 28.6667 N ...", "-" for refused) so that a failure shows the whole reading.
-#include "pastedposition.h"
+#include "paste/pastedposition.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 const std::string kRefused = "-";
 
-std::string Describe(const std::optional<PastedPosition>& p)
+std::string Describe(const std::optional<paste::PastedPosition>& p)
 {
     if (!p)
         return kRefused;
@@ -30,7 +30,7 @@ std::string Describe(const std::optional<PastedPosition>& p)
     return out;
 }
 
-std::string Describe(const std::optional<PastedOffset>& o)
+std::string Describe(const std::optional<paste::PastedOffset>& o)
 {
     if (!o)
         return kRefused;
@@ -43,12 +43,12 @@ std::string Describe(const std::optional<PastedOffset>& o)
 
 std::string Position(const std::string& text, const std::string& separator = ".")
 {
-    return Describe(ReadPastedPosition(text, separator));
+    return Describe(paste::ReadPastedPosition(text, separator));
 }
 
 std::string Offset(const std::string& text, const std::string& separator = ".")
 {
-    return Describe(ReadPastedOffset(text, separator));
+    return Describe(paste::ReadPastedOffset(text, separator));
 }
 
 struct Case {
@@ -156,7 +156,7 @@ TEST(PasteGrammar, HeaderListsTheseExamples)
         rows.insert(c.text);
     EXPECT_EQ(listed, rows);
 
-    const std::string refusedList = header.substr(to, header.find("// ReadPastedOffset grammar") - to);
+    const std::string refusedList = header.substr(to, header.find("// paste::ReadPastedOffset grammar") - to);
     for (const std::string& text : kRefusedPositions)
         EXPECT_NE(refusedList.find("  " + text + "  "), std::string::npos) << text;
     for (const Case& c : kRecognisedOffsets)

@@ -21,7 +21,7 @@
 #include "zavcalc/errors.h"
 #include "numtext.h"
 #include "rounding.h"
-#include "tabfields.h"
+#include "tabsplit.h"
 #include "zavcalc/position.h"
 
 #include <cstdint>
@@ -195,7 +195,7 @@ int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::cout << handle(cli::SplitTabs(line)) << '\n';
+        std::cout << handle(tabsplit::Split(line)) << '\n';
     }
     return 0;
 }

@@ -10,7 +10,10 @@ model's texts, tab-separated, or the tool's ERROR line for the model's error:
 ": " and the error box's text (the message, with a full stop after a last character
 above "."), control characters written as \\xHH, perhaps a note on the decimal
 separator after it. In a batch an offset after a failed conversion fails too, naming
-that conversion's line, until a conversion succeeds.
+that conversion's line, until a conversion succeeds. The tool reads a lower-case
+hemisphere letter as its capital and refuses other odd texts with an ERROR line naming
+the field (the model, like the window, compares them as they are): the model gets the
+letter the tool reads.
 
   /usr/bin/python3 tool_crosscheck.py --tool build/.../zavcalc-cli --cases 20000 [--emulator CMD]
 
@@ -83,12 +86,29 @@ def usable(*texts: bytes) -> bool:
     return not any(c in t for t in texts for c in (b"\t", b"\n", b"\r"))
 
 
+def tool_letter(text: bytes, letters: bytes):
+    """A picker text as the tool reads it: a letter of `letters` in either case as the
+    capital, a picker's blank item ("" or " ") as it is; None for any other text,
+    which the tool refuses."""
+    if text in (b"", b" "):
+        return text
+    if len(text) == 1 and text.upper() in (letters[:1], letters[1:]):
+        return text.upper()
+    return None
+
+
+def letter_error(field: bytes) -> bytes:
+    """The expectation of an ERROR line naming a refused hemisphere text."""
+    return b"LETTER:" + field
+
+
 def generate(rng: random.Random, sep: bytes, n: int) -> list[tuple[bytes, bytes]]:
     """n (line, expected output) pairs, the reference chained through the model."""
     ref = zm.Reference()
     out = []
     while len(out) < n:
-        lat_h, lon_h = rng.choice(cc.LAT_HEMIS), rng.choice(cc.LON_HEMIS)
+        typed_lat_h, typed_lon_h = rng.choice(cc.LAT_HEMIS), rng.choice(cc.LON_HEMIS)
+        lat_h, lon_h = tool_letter(typed_lat_h, b"NS"), tool_letter(typed_lon_h, b"EW")
         if rng.random() < 0.45:
             style = rng.choice(["ddmmss", "ddmmmm"])
             hostile = rng.random() < 0.3
@@ -98,12 +118,16 @@ def generate(rng: random.Random, sep: bytes, n: int) -> list[tuple[bytes, bytes]
             lon = [pick(180, 2), pick(59, 1), pick(59, 4)]
             if style == "ddmmmm":
                 lat[1], lon[1] = cc.angle_text(rng, sep, 59, 6), cc.angle_text(rng, sep, 59, 6)
-            if not usable(*lat, *lon, lat_h, lon_h):
+            if not usable(*lat, *lon, typed_lat_h, typed_lon_h):
                 continue
             if style == "ddmmss":
-                line = [b"convert", b"dms", *lat, lat_h, *lon, lon_h]
+                line = [b"convert", b"dms", *lat, typed_lat_h, *lon, typed_lon_h]
             else:
-                line = [b"convert", b"dm", lat[0], lat[1], lat_h, lon[0], lon[1], lon_h]
+                line = [b"convert", b"dm", lat[0], lat[1], typed_lat_h, lon[0], lon[1], typed_lon_h]
+            if lat_h is None or lon_h is None:
+                field = b"latitude hemisphere" if lat_h is None else b"longitude hemisphere"
+                out.append((b"\t".join(line), letter_error(field)))
+                continue
             call = lambda: zm.convert_position(style, lat[0], lat[1], lat[2] if style == "ddmmss" else b"0",
                                                lat_h, lon[0], lon[1],
                                                lon[2] if style == "ddmmss" else b"0", lon_h, ref, sep)
@@ -111,9 +135,12 @@ def generate(rng: random.Random, sep: bytes, n: int) -> list[tuple[bytes, bytes]
         else:
             unit = rng.choice(["nm", "nm", "feet", "metres"])
             dist, brg = cc.distance_text(rng, sep, unit), cc.bearing_text(rng, sep)
-            if not usable(dist, brg, lat_h):
+            if not usable(dist, brg, typed_lat_h):
                 continue
-            line = [b"offset", UNITS[unit], brg, dist, lat_h]
+            line = [b"offset", UNITS[unit], brg, dist, typed_lat_h]
+            if lat_h is None:
+                out.append((b"\t".join(line), letter_error(b"latitude hemisphere")))
+                continue
             call = lambda: zm.offset_position(unit, dist, brg, lat_h, ref, sep)
             # The tool writes each coordinate's letter after its seconds.
             order = [0, 1, 2, 3, 4, 8, 5, 6, 7, 9]
@@ -155,8 +182,11 @@ def main() -> int:
         for number, ((line, expect), got) in enumerate(zip(cases, replies), start=1):
             total += 1
             errors += got.startswith(b"ERROR: ")
-            failed = expect is None or expect.startswith(b"ERROR: ")
-            if line.startswith(b"offset") and failed_conversion:
+            failed = expect is None or expect.startswith(b"ERROR: ") or expect.startswith(b"LETTER:")
+            if expect is not None and expect.startswith(b"LETTER:"):
+                # Refused before anything else is read, a held offset's too.
+                ok = got.startswith(b"ERROR: line %d, %s: '" % (number, expect[len(b"LETTER:"):]))
+            elif line.startswith(b"offset") and failed_conversion:
                 ok = got == (b"ERROR: line %d: the conversion on line %d failed, so there is no reference "
                              b"for this offset" % (number, failed_conversion))
             elif expect is None:

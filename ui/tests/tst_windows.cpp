@@ -7,6 +7,7 @@
 #include "zavcalc.h"
 
 #include "batch.h"
+#include "tool.h"
 #include "generated_cases.h"
 #include "known_answers.h"
 #include "zavcalc/position.h"
@@ -591,7 +592,7 @@ private slots:
             const QString button = convert ? "Calcllbtn" : "offcalc_btn";
             const QStringList results = convert ? QStringList{"zavlat1", "zavlon1"} : kTableOffsetFields;
             const QString toolSays = QString::fromStdString(line.text);
-            if (line.failed) {
+            if (line.failed()) {
                 ++failures;
                 const SeenBox box = ReadMessageBox([&] { click(button); });
                 QVERIFY2(box.seen, qPrintable(what));

@@ -614,7 +614,7 @@ async function checkMenuKeys(page) {
 // stops, less what the window skips (greyed fields, fields that take the focus only
 // by a click, and in an option group every option but the selected one, or the first
 // while none is).
-async function checkTabOrder(page) {
+async function checkTabOrder(page, extra = [], where = '') {
   const ui = readFileSync(path.join(root, 'ui', 'zavcalc.ui'), 'utf8');
   const stops = [...ui.matchAll(/<tabstop>(\w+)<\/tabstop>/g)].map((m) => m[1]);
   const clickOnly = [...ui.matchAll(/<widget class="\w+" name="(\w+)">(?:(?!<widget)[\s\S])*?<enum>Qt::ClickFocus<\/enum>/g)]
@@ -626,7 +626,8 @@ async function checkTabOrder(page) {
   const groupHasChecked = (group) => stops.some((id) => state[id].group === group && state[id].checked);
   const firstOf = (group) => stops.find((id) => state[id].group === group);
   const expected = stops.filter((id) => !state[id].disabled && !clickOnly.includes(id) &&
-    (!state[id].radio || state[id].checked || (!groupHasChecked(state[id].group) && firstOf(state[id].group) === id)));
+    (!state[id].radio || state[id].checked || (!groupHasChecked(state[id].group) && firstOf(state[id].group) === id)))
+    .concat(extra);
   check(clickOnly.length >= 4, `the .ui file's click-only fields were found (${clickOnly})`);
 
   // The menu bar comes first, as one stop, then the form in its designed order.
@@ -637,7 +638,7 @@ async function checkTabOrder(page) {
     await page.keyboard.press('Tab');
     seen.push(await focused(page));
   }
-  equal(seen, expected, 'the Tab order');
+  equal(seen, expected, `the Tab order ${where}`.trim());
   // Shift+Tab from the form's first stop goes back to the bar, at the title last visited.
   await page.focus('#File1');
   await page.keyboard.press('ArrowRight');
@@ -907,12 +908,229 @@ async function checkAxe(page, label) {
   check(result.passes.length > 10, `axe (${label}) ran its rules`);
 }
 
-async function checkNarrowScreen(page) {
-  await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
-  const width = await page.$eval('#TForm1', (e) => e.getBoundingClientRect().width);
-  check(width <= 360 && width > 300, `on a 360 px screen the form fits the width (${width})`);
+// ---- screens ----------------------------------------------------------------------
+
+// The .ui file's geometry of the main window's controls, captions and options, each
+// relative to its parent (an option to its group).
+function designedGeometry() {
+  const ui = readFileSync(path.join(root, 'ui', 'zavcalc.ui'), 'utf8');
+  const central = ui.slice(ui.indexOf('name="centralwidget"'));
+  return [...central.matchAll(/<widget class="(\w+)" name="(\w+)">(?:(?!<widget)[\s\S])*?<property name="geometry">\s*<rect>\s*<x>(\d+)<\/x>\s*<y>(\d+)<\/y>\s*<width>(\d+)<\/width>\s*<height>(\d+)<\/height>/g)]
+    .map((m) => ({ cls: m[1], id: m[2], box: [m[3], m[4], m[5], m[6]].map(Number) }));
+}
+
+// What a page element stands for: an option's caption with its button, a picker's
+// frame with its field and arrow.
+const boxOf = (page, id) => page.evaluate((name) => {
+  const e = document.getElementById(name);
+  const shown = e.type === 'radio' ? e.closest('.option') : e.getAttribute('role') === 'combobox' ? e.parentElement : e;
+  const parent = e.type === 'radio' ? e.closest('.group') : document.getElementById('centralwidget');
+  const r = shown.getBoundingClientRect();
+  const p = parent.getBoundingClientRect();
+  return [r.left - p.left, r.top - p.top, r.width, r.height];
+}, id);
+
+// On a desktop the form is the window's design, control for control, at its own
+// size: in the middle of a larger window, and never scaled (the browser's zoom
+// makes it larger; a window too narrow for it gets the finger layout instead).
+async function checkDesktopGeometry(page) {
+  const design = designedGeometry();
+  check(design.length > 50, `the .ui file's geometry was read (${design.length} widgets)`);
+  for (const [width, height] of [[800, 500], [1600, 1000]]) {
+    await page.setViewport({ width, height });
+    const form = await page.$eval('#TForm1', (e) => {
+      const r = e.getBoundingClientRect();
+      return { box: [r.left, r.top, r.width, r.height], transform: getComputedStyle(e).transform };
+    });
+    equal(form, { box: [(width - 636) / 2, (height - 388) / 2, 636, 388], transform: 'none' },
+      `at ${width}x${height} the form is in the middle at its own size`);
+    const wrong = [];
+    for (const w of design) {
+      const got = await boxOf(page, w.id);
+      if (JSON.stringify(got) !== JSON.stringify(w.box)) wrong.push(`${w.id} ${got} (designed ${w.box})`);
+    }
+    equal(wrong, [], `at ${width}x${height} every control and caption has its designed place and size`);
+    equal(await page.$eval('#copyall_btn', (e) => e.getBoundingClientRect().width), 0,
+      'the touch layout\'s own button is not on the desktop form');
+  }
+  await page.setViewport({ width: 800, height: 500 });
+}
+
+// Tap targets: every control shown, with the part of it a finger meets.
+const touchTargets = (page) => page.evaluate(() => {
+  const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+  const out = [];
+  for (const e of document.querySelectorAll('#stage input, #stage button, #stage .combo .arrow, #stage .option')) {
+    if (!shown(e)) continue;
+    const r = e.getBoundingClientRect();
+    const what = e.id || (e.classList.contains('arrow') ? `${e.parentElement.querySelector('input').id} arrow`
+      : `${e.querySelector('input').id} caption`);
+    out.push({ what, radio: e.type === 'radio', width: r.width, height: r.height });
+  }
+  return out;
+});
+
+// Which controls may be smaller than 44 x 44 in the finger layout, and why.
+const UNDER_44 = [
+  [(t) => t.radio, 'an option\'s circle (24 px): its whole caption, 44 px high, takes the tap'],
+];
+
+async function checkTouchScreen(page, width, height) {
+  const where = `at ${width}x${height} touch`;
+  await page.setViewport({ width, height, isMobile: true, hasTouch: true });
+  check(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), `${where}: the screen is a touch screen`);
+  const layout = await page.evaluate(() => ({
+    scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    transform: getComputedStyle(document.getElementById('TForm1')).transform,
+  }));
+  equal(layout, { scroll: 0, transform: 'none' }, `${where}: nothing scrolls sideways, nothing is scaled`);
+
+  const targets = await touchTargets(page);
+  check(targets.length > 25, `${where}: the controls were found (${targets.length})`);
+  for (const t of targets) {
+    check(t.width >= 24 && t.height >= 24, `${where}: ${t.what} is ${t.width}x${t.height}, under 24x24`);
+    if (t.width >= 44 && t.height >= 44) continue;
+    const reason = UNDER_44.find(([matches]) => matches(t));
+    check(reason !== undefined, `${where}: ${t.what} is ${t.width}x${t.height}, under 44x44 with no reason`);
+  }
+  if (width === 390) {
+    const small = targets.filter((t) => t.width < 44 || t.height < 44);
+    console.log(`${where}: under 44x44: ${small.map((t) => `${t.what} ${t.width}x${t.height}`).join(', ')}`
+      + ` (${UNDER_44.map(([, why]) => why).join('; ')})`);
+  }
+  const fonts = await page.$$eval('#stage input[type=text]', (es) => es.filter((e) => e.getClientRects().length)
+    .map((e) => [e.id, parseFloat(getComputedStyle(e).fontSize)]));
+  check(fonts.length >= 20, `${where}: the text fields were found`);
+  equal(fonts.filter(([, size]) => size < 16), [], `${where}: text fields at 16 px or more`);
+  // The menus' items too, once open.
+  await page.tap('#Help1');
+  const item = await page.$eval('#About1', (e) => [e.getBoundingClientRect().height, parseFloat(getComputedStyle(e).fontSize)]);
+  check(item[0] >= 44 && item[1] >= 16, `${where}: a menu's item is ${item[0]} px high at ${item[1]} px`);
+  await page.tap('#Help1');
+}
+
+// A tap into a field, and the text typed over what it held (as a phone's keyboard).
+async function tapInto(page, id, text) {
+  await page.tap(`#${id}`);
+  await page.waitForFunction((name) => document.activeElement.id === name, { timeout: 3000 }, id).catch(() => {});
+  await page.evaluate((name) => document.getElementById(name).select(), id);
+  await page.keyboard.press('Backspace');
+  if (text !== '') await page.keyboard.type(text);
+  equal(await value(page, id), text, `a tap into ${id} and ${JSON.stringify(text)} typed`);
+}
+
+// A hemisphere by the picker's arrow and a tap on its item.
+async function tapPick(page, id, letter) {
+  await page.tap(`#${id} + .arrow`);
+  equal(await page.$eval(`#${id}`, (e) => e.getAttribute('aria-expanded')), 'true', `a tap on ${id}'s arrow opens its list`);
+  const [item] = await page.$$(`xpath/.//*[@id="${id}-list"]/li[text()="${letter}"]`);
+  await item.tap();
+  equal([await value(page, id), await page.$eval(`#${id}-list`, (e) => e.hidden)], [letter, true],
+    `a tap on ${letter} in ${id}'s list chooses it and closes the list`);
+}
+
+// A conversion and an offset by taps alone, on a phone; the results shown in full.
+async function checkByTaps(page, cases, context, url) {
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  // The known answers' Greenwich conversion, and the offset that follows it there.
+  const greenwich = cases.findIndex((c) => c.command.join(' ') === 'convert dms 51 28 40 N 0 0 5.31 W');
+  const eastward = cases[greenwich + 1];
+  equal(eastward.command.join(' '), 'offset nm 90 1 N', "the known answers' offset after Greenwich");
+  const known = (command) => (command.startsWith('convert') ? cases[greenwich] : eastward).expected;
+  await page.tap('#Reset_btn');
+  await page.tap('#ddmmss + span');
+  // A tap's click comes after the touch has ended.
+  const chosen = (id) => page.waitForFunction((name) => document.getElementById(name).checked, { timeout: 3000 }, id)
+    .then(() => true, () => false);
+  equal(await chosen('ddmmss'), true, 'a tap on "DD MM SS" chooses it');
+  const hidden = await page.evaluate(() => ['latd2', 'latm2', 'Label5', 'latd1', 'Label2']
+    .map((id) => document.getElementById(id).getClientRects().length === 0));
+  equal(hidden, [true, true, true, false, false], 'the phone shows the chosen style\'s fields and captions only');
+  for (const [id, text] of [['latd1', '51'], ['latm1', '28'], ['lats', '40'], ['lond1', '0'], ['lonm1', '0'], ['lons', '5.31']]) {
+    await tapInto(page, id, text);
+  }
+  await tapPick(page, 'Lat_pickBox', 'S');
+  await tapPick(page, 'Lat_pickBox', 'N');
+  await tapPick(page, 'Lon_pickBox', 'W');
   await page.tap('#Calcllbtn');
-  equal(await errorBox(page), null, 'a tap on the scaled Calculate works');
+  equal(await errorBox(page), null, 'no error box after the tapped conversion');
+  equal(await values(page, CONVERT_RESULTS), known('convert dms 51 28 40 N 0 0 5.31 W'), 'a conversion by taps');
+  await page.tap('#Miles_btn + span');
+  equal(await chosen('Miles_btn'), true, 'a tap on "Naut. Miles" chooses it');
+  await tapInto(page, 'off_brg', '90');
+  await tapInto(page, 'off_dist', '1');
+  await page.tap('#offcalc_btn');
+  equal(await values(page, OFFSET_RESULTS), known('offset nm 90 1 N'), 'an offset by taps');
+  // Every result whole in its field: nothing cut off, nothing left to a hover.
+  const cut = await page.$$eval([...CONVERT_RESULTS, ...OFFSET_RESULTS].map((id) => `#${id}`).join(','),
+    (es) => es.filter((e) => e.scrollWidth > e.clientWidth).map((e) => `${e.id} "${e.value}"`));
+  equal(cut, [], 'on the phone every result shows in full');
+
+  // Copy all results by a tap, where a long press gives no menu.
+  await context.overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
+  await page.tap('#copyall_btn');
+  const want = `${known('convert dms 51 28 40 N 0 0 5.31 W').join('\t')}\n${known('offset nm 90 1 N').join('\t')}\n`;
+  await page.waitForFunction((w) => navigator.clipboard.readText().then((t) => t === w), { timeout: 3000 }, want)
+    .catch(() => {});
+  equal(await page.evaluate(() => navigator.clipboard.readText()), want, 'a tap on Copy all results copies every result');
+
+  // The phone's keyboard: a decimal pad where a minus sign or a letter adds nothing,
+  // the full keyboard for the degrees (a signed degree stands for S or W) and the
+  // pickers (letters), as the .ui file names them.
+  const ui = readFileSync(path.join(root, 'ui', 'zavcalc.ui'), 'utf8');
+  const entries = [...ui.matchAll(/<widget class="QLineEdit" name="(\w+)">(?:(?!<widget)[\s\S])*?<property name="accessibleName">\s*<string>([^<]*)<\/string>/g)]
+    .filter(([, id]) => ENTRY_FIELDS.includes(id));
+  equal(entries.length, ENTRY_FIELDS.length, 'the entry fields\' names were read');
+  for (const [, id, name] of entries) {
+    const want = /minutes|seconds|bearing|distance/i.test(name) ? 'decimal' : null;
+    equal(await page.$eval(`#${id}`, (e) => e.getAttribute('inputmode')), want, `${id} (${name}): the keyboard`);
+  }
+  equal(await page.$$eval('[role=combobox]', (es) => es.map((e) => e.getAttribute('inputmode'))), [null, null],
+    'the pickers get the full keyboard');
+  await page.setViewport({ width: 800, height: 500 });
+}
+
+// The title and the form paint in the fallback font while the page's own font is
+// still on its way.
+async function checkPaintBeforeFont(browser, url) {
+  // A context of its own: no service worker answers for the font there.
+  const fresh = await browser.createBrowserContext();
+  const page = await fresh.newPage();
+  await page.setRequestInterception(true);
+  let held = null;
+  page.on('request', (request) => {
+    if (request.url().includes('.woff2')) held = request;
+    else request.continue();
+  });
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  const painted = await page.waitForFunction(() => new Promise((resolve) => {
+    new PerformanceObserver((list, observer) => {
+      const entry = list.getEntries().at(-1);
+      if (entry && entry.element) {
+        observer.disconnect();
+        resolve(entry.element.id);
+      }
+    }).observe({ type: 'largest-contentful-paint', buffered: true });
+  }), { timeout: 10000 }).then((h) => h.jsonValue()).catch((error) => `none (${error.message})`);
+  check(held !== null, 'the page asked for its font');
+  equal(painted, 'Label16', 'the title paints while the font is held back');
+  if (held) {
+    await held.continue();
+    // Fully answered before the page goes, so the server is not cut off mid-file.
+    await page.waitForFunction(() => document.fonts.ready.then(() => document.fonts.status === 'loaded'),
+      { timeout: 10000 }).catch(() => {});
+  }
+  await fresh.close();
+}
+
+// The finger layout's Tab order is the window's, then the layout's own button.
+async function checkTouchTabOrder(page) {
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  await checkTabOrder(page, ['copyall_btn'], 'on the phone');
   await page.setViewport({ width: 800, height: 500 });
 }
 
@@ -939,7 +1157,22 @@ try {
     if (run('slips')) await checkReaderSlips(page, context, url);
     if (run('generator')) checkGeneratorStops();
     if (run('copy')) await checkCopyAll(page, context, url);
-    if (run('narrow')) await checkNarrowScreen(page);
+    if (run('screens')) {
+      await checkDesktopGeometry(page);
+      await checkTouchScreen(page, 390, 844);
+      // (The menus' highlight, white on blue, is the desktop's; the audit sees the form.)
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      await checkAxe(page, 'the phone layout');
+      await checkTouchScreen(page, 820, 1180);
+      // A desktop window narrower than the form (or zoomed past it): the finger layout.
+      await page.setViewport({ width: 600, height: 700 });
+      equal(await page.evaluate(() => [getComputedStyle(document.getElementById('centralwidget')).display,
+        document.documentElement.scrollWidth <= document.documentElement.clientWidth]), ['grid', true],
+      'a 600 px desktop window (or one zoomed past the form) lays the form out anew, with no sideways scrolling');
+      await page.setViewport({ width: 800, height: 500 });
+      await checkByTaps(page, cases, context, url);
+      await checkPaintBeforeFont(browser, url);
+    }
     if (run('exit')) await checkExit(browser, page, url, cases);
     if (run('update')) await checkUpdate(browser, path.resolve(args.page));
     if (run('axe')) {
@@ -959,6 +1192,7 @@ try {
       await page.reload({ waitUntil: 'load' });
       await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
       await checkTabOrder(page);
+      await checkTouchTabOrder(page);
     }
     if (run('offline')) {
       // The service worker has cached every file: with the server gone, a reload is

@@ -165,8 +165,13 @@ async function checkOneFilePage(browser, name) {
       equal(await values(page, results), c.expected, `${at}: results`);
     }
   }
-  // The About box's picture is inside the file too.
+  // The About box's picture is inside the file too (it loads when the box opens).
+  await page.click('#Help1');
+  await page.click('#About1');
+  await page.waitForFunction(() => { const e = document.querySelector('img.picture'); return e.complete && e.naturalWidth > 0; },
+    { timeout: 5000 }).catch(() => {});
   equal(await page.$eval('img.picture', (e) => e.complete && e.naturalWidth > 0), true, `${where}: the About picture`);
+  await page.keyboard.press('Escape');
   const fontReady = await page.evaluate(async () => {
     await document.fonts.ready;
     return document.fonts.check('11px "Liberation Sans"') && [...document.fonts].some((f) => f.status === 'loaded');

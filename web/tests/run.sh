@@ -8,6 +8,7 @@
 #   4. the page under a host's headers that let browsers cache for ten minutes;
 #   5. the one-file page opened from a disk in Chromium and Firefox, and the page
 #      folder's index.html opened from a disk.
+#   6. Lighthouse's mobile audit of the page, and the desktop form against its picture.
 # First of all, that the page's files stay within 300 KB.
 # ZAVCALC_WEB_ENGINES picks the browsers (default: "chromium firefox webkit").
 set -euo pipefail
@@ -71,6 +72,12 @@ echo "-- the pages opened from a disk, in Chromium and Firefox"
 /usr/bin/python3 "$root/web/portable.py" --page "$root/build/web" --out "$out/zavcalc-one-file.html"
 node "$here/portable_test.mjs" --portable "$out/zavcalc-one-file.html" --page "$root/build/web" \
   --known-answers "$root/testing/known_answers.tsv" || status=1
+
+echo "-- Lighthouse's mobile audit: accessibility and best practices 1, LCP at most 1.5 s"
+node "$here/lighthouse_test.mjs" --page "$root/build/web" || status=1
+
+echo "-- the desktop form against docs/web-page.png"
+node "$here/pictures.mjs" --page "$root/build/web" --docs "$out/pictures" --compare "$root/docs/web-page.png" || status=1
 
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || status=1

@@ -60,4 +60,12 @@ inline std::string ErrorBoxText(std::string_view message)
     return text;
 }
 
+// The error box's text for an exception: of message() for our own, of what() for any
+// other. Every front end shows an error through this one.
+inline std::string ErrorBoxText(const std::exception& error)
+{
+    const auto* ours = dynamic_cast<const Exception*>(&error);
+    return ErrorBoxText(ours ? std::string_view(ours->message()) : std::string_view(error.what()));
+}
+
 }  // namespace calc

@@ -98,6 +98,8 @@
 #include <string>
 #include <string_view>
 
+namespace paste {
+
 // A position or an offset is short: a text of more code points than this is something
 // else, and is not searched through.
 inline constexpr std::size_t kLongestPastedText = 120;
@@ -125,3 +127,5 @@ std::optional<PastedPosition> ReadPastedPosition(std::string_view text, std::str
 
 // The bearing and distance `text` holds, or nothing.
 std::optional<PastedOffset> ReadPastedOffset(std::string_view text, std::string_view decimalSeparator);
+
+}  // namespace paste
