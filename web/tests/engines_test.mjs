@@ -13,16 +13,17 @@
 // cannot do is printed as "SKIP (engine): check: reason"; nothing is left out silently.
 // Ends with "N checks of the page in ENGINE, M failed" and exit status 1 on any failure.
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { launchEngine } from './engine_driver.mjs';
 import {
-  CLEARED_RESULTS, CONVERT_RESULTS, ENTRY_FIELDS, OFFSET_RESULTS, commandPlan, errorBoxText,
+  CLEARED_RESULTS, CONVERT_RESULTS, ENTRY_FIELDS, OFFSET_RESULTS, commandPlan, completedLetters, errorBoxText,
   expectedTabOrder, knownAnswers, tabStops,
 } from './page_cases.mjs';
+import { PAGE_BUILDS, cacheOf, makeBuildB, pageScriptOf, replaceFolder } from './next_build.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -74,8 +75,8 @@ function skip(what, reason) {
 
 // ---- the server ---------------------------------------------------------------------
 
-function startServer(folder) {
-  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), folder, '--port', '0', '--quiet'],
+function startServer(folder, options = []) {
+  const server = spawn('/usr/bin/python3', [path.join(root, 'web', 'serve.py'), folder, '--port', '0', '--quiet', ...options],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     server.stdout.setEncoding('utf8');
@@ -145,6 +146,26 @@ async function probeKeyActivation(d) {
   }
 }
 
+// Whether this engine's automation sends focus and blur events: a window the automation
+// runs without the system's focus gets none (activeElement moves, nothing is told). A
+// picker left by a click completes its letter on blur; where there is none, Enter in
+// the picker (which completes too) leaves it instead.
+let focusEvents = true;
+async function probeFocusEvents(d) {
+  await d.evaluate(() => {
+    window.engineTestFocus = 0;
+    document.getElementById('off_brg').addEventListener('focus', () => { window.engineTestFocus += 1; }, { once: true });
+  });
+  await d.click('#off_brg');
+  const [events, hasFocus] = await d.evaluate(() => [window.engineTestFocus, document.hasFocus()]);
+  await d.evaluate(() => document.activeElement && document.activeElement.blur());
+  focusEvents = events === 1;
+  if (!focusEvents) {
+    skip('a picker left by a click', `a click into a field sent ${events} focus events (document.hasFocus() is ${hasFocus}); ` +
+      'a lower-case letter typed into a picker is completed by Enter in it instead');
+  }
+}
+
 // The focused button pressed by a key, or clicked where the automation cannot press it.
 async function pressButton(d, key) {
   if (keyActivation) {
@@ -178,14 +199,23 @@ async function choose(d, id) {
 
 // One command entered as a user would (a click into each field, select all, type over
 // it); every field's text is checked once typed.
+// A lower-case hemisphere letter in a picker becomes its item once the picker is left
+// (by the next field's click) or, where the engine sends no blur, by Enter in it.
 async function enter(d, command) {
   const plan = commandPlan(command);
   await choose(d, plan.option);
-  await d.clickAndKeys(plan.fields.map(([id, text]) => [`#${id}`, ['Control+a', 'Backspace', ...[...text]]]));
+  const completes = (text) => completedLetters([text]).length > 0;
+  await d.clickAndKeys(plan.fields.map(([id, text]) => [`#${id}`,
+    ['Control+a', 'Backspace', ...[...text], ...(completes(text) && !focusEvents ? ['Enter'] : [])]]));
   const ids = plan.fields.map(([id]) => id);
   const got = await values(d, ids);
-  ids.forEach((id, i) => check(got[i] === plan.fields[i][1],
-    `typing ${JSON.stringify(plan.fields[i][1])} into ${id} left ${JSON.stringify(got[i])}`));
+  ids.forEach((id, i) => {
+    const typed = plan.fields[i][1];
+    const left = !focusEvents || i < ids.length - 1;
+    const want = completes(typed) && left ? typed.toUpperCase() : typed;
+    check(got[i] === want, `typing ${JSON.stringify(typed)} into ${id}${want === typed ? '' : ' and leaving it'} ` +
+      `left ${JSON.stringify(got[i])}, not ${JSON.stringify(want)}`);
+  });
   await d.click(`#${plan.button}`);
   return plan;
 }
@@ -211,6 +241,21 @@ async function checkKnownAnswers(d, cases) {
     const where = `known_answers.tsv:${c.line} (${c.name})`;
     const plan = commandPlan(c.command);
     const before = await values(d, plan.results);
+    if (completedLetters(c.command).length) {
+      // The tool reads a lower-case letter as typed ("n" is no N there); the page's
+      // picker makes it its item, so the page answers as for the item.
+      const asItem = async (command) => {
+        await enter(d, command);
+        const shown = { box: await errorBox(d), results: await values(d, plan.results) };
+        if (shown.box) await d.keys('Escape');
+        return shown;
+      };
+      const item = await asItem(c.command.map((f) => (completedLetters([f]).length ? f.toUpperCase() : f)));
+      equal(await asItem(c.command), item, `${where}: typed ${completedLetters(c.command)}, the page answers as for the item`);
+      equal((await values(d, ['Lat_pickBox', 'Lon_pickBox'])).some((t) => completedLetters([t]).length), false,
+        `${where}: the pickers hold their items after Calculate`);
+      continue;
+    }
     await enter(d, c.command);
     if (c.error !== null) {
       equal(await errorBox(d), { caption: 'Zav_calc', text: errorBoxText(c.error) }, `${where}: the error box`);
@@ -404,7 +449,8 @@ async function checkTabOrder(d) {
     const e = document.getElementById(id);
     return [id, { disabled: e.disabled, radio: e.type === 'radio', checked: e.checked, group: e.name }];
   })), design.stops);
-  const expected = expectedTabOrder(design, state);
+  // The menu bar comes first, as one stop, then the form in its designed order.
+  const expected = ['File1', ...expectedTabOrder(design, state)];
   await d.evaluate(() => document.activeElement && document.activeElement.blur());
   const seen = [];
   for (let i = 0; i < expected.length; i += 1) {
@@ -414,6 +460,18 @@ async function checkTabOrder(d) {
   equal(seen, expected, 'the Tab order');
   await d.keys('Shift+Tab');
   equal(await focused(d), expected[expected.length - 2], 'Shift+Tab goes back one stop');
+  // Shift+Tab from the form's first stop goes back to the bar, at the title last visited
+  // (which the bar learns from the focus events).
+  if (focusEvents) {
+    await focus(d, 'File1');
+    await d.keys('ArrowRight', 'Escape');
+    await focus(d, expected[1]);
+    await d.keys('Shift+Tab');
+    equal(await focused(d), 'Help1', 'Shift+Tab into the menu bar: the title last visited');
+  } else {
+    skip('Shift+Tab into the menu bar at the title last visited', 'the bar learns that title from focus events, ' +
+      'which this engine under automation does not send');
+  }
   // Arrow keys move within an option group and choose, as in the window.
   await focus(d, 'ddmmmm');
   await d.keys('ArrowUp');
@@ -553,14 +611,30 @@ async function workerState(d) {
   });
 }
 
-// A new build reaches a page the service worker serves on the next visit: the worker's
-// cache is named after the build, so a changed file installs a new worker, which
-// replaces the old cache.
-async function checkUpdate(d, folder) {
-  const copy = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
-  cpSync(folder, copy, { recursive: true });
-  const served = await startServer(copy);
+// A new build reaches a page the service worker serves on the next visit. Build B is
+// made by the generator as every build is (each file named with its build and checked
+// against its hash by the worker), served from a host whose files the browser may keep
+// ten minutes: half an upload (B's worker, A's files) is refused, the whole of B
+// replaces A's cache, and the next visit runs B, every file of it.
+async function checkUpdate(d, folderA) {
+  const folderB = makeBuildB(root, folderA);
+  const live = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
+  let served = null;
   try {
+    const scriptOfB = pageScriptOf(folderB);
+    const wasmOf = (folder) => /zavcalc-core\.wasm\?v=[0-9a-f]+/.exec(readFileSync(path.join(folder, 'index.html'), 'utf8'))[0];
+    const cssOfA = /zavcalc\.css\?v=[0-9a-f]+/.exec(readFileSync(path.join(folderA, 'index.html'), 'utf8'))[0];
+    // Which build each part of the open page came from; the WebAssembly by the address
+    // the page fetched it from (the worker serves an address only with its hash's bytes).
+    const builds = async () => {
+      const parts = await d.evaluate(PAGE_BUILDS, scriptOfB);
+      const wasm = await d.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name)
+        .filter((n) => n.includes('zavcalc-core.wasm')).pop() || '');
+      return { ...parts, wasm: wasm.includes(wasmOf(folderB)) ? 'B' : wasm.includes(wasmOf(folderA)) ? 'A' : `? (${wasm})` };
+    };
+    const everyPart = (which) => ({ html: which, script: which, core: which, wasm: which, css: which });
+    replaceFolder(live, folderA);
+    served = await startServer(live, ['--cache-control', 'max-age=600']);
     await openPage(d, served.url);
     const worker = await workerState(d);
     if (!worker.ok) {
@@ -569,26 +643,37 @@ async function checkUpdate(d, folder) {
     }
     await d.reload();
     await waitReady(d);
-    const cssOf = () => d.evaluate(() => fetch('zavcalc.css').then((r) => r.text()));
-    const before = await cssOf();
-    check(await d.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker serves the page');
-    // The next build: one changed file, and the worker's version with it.
-    const marker = '/* the next build */\n';
-    writeFileSync(path.join(copy, 'zavcalc.css'), before + marker);
-    const source = readFileSync(path.join(copy, 'sw.js'), 'utf8');
-    writeFileSync(path.join(copy, 'sw.js'), source.replace(/zavcalc-([0-9a-f]+)/, 'zavcalc-$1next'));
-    check(!(await cssOf()).includes(marker), 'before the update the cached file is served');
+    check(await d.waitFor(() => navigator.serviceWorker.controller !== null, [], 10000), 'update: the worker serves the page');
+    equal(await builds(), everyPart('A'), 'update: build A runs');
+    const cacheA = await d.evaluate(() => caches.keys());
+    equal(cacheA, [cacheOf(folderA)], "update: build A's cache");
+
+    // Half an upload: B's worker on the host, A's files still there. The new worker's
+    // check fails and build A stays.
+    writeFileSync(path.join(live, 'sw.js'), readFileSync(path.join(folderB, 'sw.js')));
+    await d.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
+    await d.waitFor(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing && !r.waiting), [], 30000);
+    equal(await d.evaluate(() => caches.keys()), cacheA, 'update: a half-uploaded build is not installed');
+
+    // The whole of build B on the host: until the worker updates, the cached files are served.
+    replaceFolder(live, folderB);
+    const cssA = await d.evaluate((u) => fetch(u).then((r) => r.text()), cssOfA);
+    check(!cssA.includes('--build: B'), 'before the update the cached file is served');
     await d.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-    // The new worker activates and drops the old build's cache.
-    const left = await d.waitFor(() => caches.keys().then((k) => (k.length === 1 && k[0].endsWith('next') ? k : null)),
-      [], 30000) || await d.evaluate(() => caches.keys());
-    check(left.length === 1 && left[0].endsWith('next'), `only the new build's cache is left (${left})`);
+    const cacheB = cacheOf(folderB);
+    const left = await d.waitFor((name) => caches.keys().then((k) => (k.length === 1 && k[0] === name ? k : null)),
+      [cacheB], 30000) || await d.evaluate(() => caches.keys());
+    equal(left, [cacheB], "update: only the new build's cache is left");
     await d.reload();
     await waitReady(d);
-    check((await cssOf()).includes(marker), 'after the update the new build\'s file is served');
+    equal(await builds(), everyPart('B'), "update: after the update the new build's files are served, every one");
+    await enter(d, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
+    const greenwich = cases.find((c) => c.command.join(' ') === 'convert dms 51 28 40 N 0 0 5.31 W');
+    equal(await values(d, CONVERT_RESULTS), greenwich.expected, 'update: build B calculates');
   } finally {
-    await stopServer(served.server);
-    rmSync(copy, { recursive: true, force: true });
+    if (served) await stopServer(served.server);
+    rmSync(live, { recursive: true, force: true });
+    rmSync(path.dirname(folderB), { recursive: true, force: true });
   }
 }
 
@@ -662,6 +747,7 @@ try {
   await openPage(driver, url);
   // Before any dialog makes the rest of the page inert.
   await probeKeyActivation(driver);
+  await probeFocusEvents(driver);
   await step('start', () => checkStartState(driver));
   await step('known', () => checkKnownAnswers(driver, cases));
   await step('reset', () => checkResetKeepsReference(driver));

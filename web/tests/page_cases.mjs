@@ -74,3 +74,10 @@ export function expectedTabOrder({ stops, clickOnly }, state) {
   return stops.filter((id) => !state[id].disabled && !clickOnly.includes(id) &&
     (!state[id].radio || state[id].checked || (!groupHasChecked(state[id].group) && firstOf(state[id].group) === id)));
 }
+
+// The texts a command types into the pickers that the pickers make their items (a
+// hemisphere letter in lower case): the tool reads them as typed, the page's pickers
+// complete them as they are left or Enter is pressed.
+export const PICKER_ITEMS = ['N', 'S', 'E', 'W'];
+export const completedLetters = (command) => command.filter((f) => f.length === 1 && f !== f.toUpperCase()
+  && PICKER_ITEMS.includes(f.toUpperCase()));

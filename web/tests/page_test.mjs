@@ -9,13 +9,14 @@
 // decimal comma under a German browser language, a reload served by the service worker
 // once the server is gone, and an axe-core audit. Exit status 1 on any failure.
 import { spawn, spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { BUILD_WATCH, PAGE_BUILDS, cacheOf, makeBuildB, pageScriptOf, replaceFolder } from './next_build.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -826,66 +827,15 @@ async function checkExit(browser, page, url, cases) {
     'File > Exit closes a window the page may close');
 }
 
-// Build B beside the page's build A: the generator run again over the same design, with
-// a mark in the page's script, the module's loader, its WebAssembly (a custom section)
-// and the style sheet, each of which a running page shows.
-function makeBuildB(folderA) {
-  const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-build-b-'));
-  profiles.push(work);
-  const web = path.join(work, 'web');
-  const module = path.join(work, 'module');
-  cpSync(path.join(root, 'web'), web, { recursive: true, filter: (f) => !f.includes('node_modules') });
-  cpSync(folderA, module, { recursive: true });
-  writeFileSync(path.join(web, 'zavcalc-page.js'),
-    `${readFileSync(path.join(web, 'zavcalc-page.js'), 'utf8')}\nwindow.zavcalcPageBuild = 'B';\n`);
-  writeFileSync(path.join(web, 'zavcalc.css'), `${readFileSync(path.join(web, 'zavcalc.css'), 'utf8')}\n#stage { --build: B; }\n`);
-  writeFileSync(path.join(module, 'zavcalc-core.js'),
-    `${readFileSync(path.join(module, 'zavcalc-core.js'), 'utf8')}\nvar zavcalcCoreBuild = 'B';\n`);
-  // A custom section "build" holding "B": id 0, size 7, name length 5, name, content.
-  const section = Buffer.from([0, 7, 5, ...Buffer.from('build'), 0x42]);
-  writeFileSync(path.join(module, 'zavcalc-core.wasm'),
-    Buffer.concat([readFileSync(path.join(module, 'zavcalc-core.wasm')), section]));
-  const out = path.join(work, 'B');
-  const font = '/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf';
-  const made = spawnSync('/usr/bin/python3', [path.join(web, 'generate.py'), '--source-dir', root,
-    '--module-dir', module, '--out', out, ...(existsSync(font) ? ['--font', font] : [])], { encoding: 'utf8' });
-  if (made.status !== 0) throw new Error(`generate.py for build B: ${made.stderr}`);
-  return out;
-}
-
-// Which build each part of a running page came from.
-const BUILD_WATCH = () => {
-  const instantiate = WebAssembly.instantiate;
-  WebAssembly.instantiate = async (...args) => {
-    const made = await instantiate(...args);
-    const module = made.module || (args[0] instanceof WebAssembly.Module ? args[0] : null);
-    window.zavcalcWasmBuild = module && WebAssembly.Module.customSections(module, 'build').length ? 'B' : 'A';
-    return made;
-  };
-};
-async function buildsOf(page, pageScriptOfB) {
-  return page.evaluate((b) => ({
-    html: document.querySelector('script[src^="zavcalc-page.js"]').getAttribute('src') === b ? 'B' : 'A',
-    script: window.zavcalcPageBuild || 'A',
-    core: typeof zavcalcCoreBuild === 'string' ? zavcalcCoreBuild : 'A',
-    wasm: window.zavcalcWasmBuild || '?',
-    css: getComputedStyle(document.getElementById('stage')).getPropertyValue('--build').trim() || 'A',
-  }), pageScriptOfB);
-}
-
-function replaceFolder(folder, from) {
-  cpSync(from, `${folder}.next`, { recursive: true });
-  rmSync(folder, { recursive: true, force: true });
-  renameSync(`${folder}.next`, folder);
-}
+const buildsOf = (page, pageScriptOfB) => page.evaluate(PAGE_BUILDS, pageScriptOfB);
 
 // A new build, from a host whose files the browser may keep ten minutes: a page open
 // across the switch goes on running the build it loaded, a half-finished upload is
 // refused, and once the new build is whole the next visit runs it, every file of it.
 async function checkUpdate(browser, folderA) {
-  const folderB = makeBuildB(folderA);
-  const scriptOfB = /src="(zavcalc-page\.js\?v=[0-9a-f]+)"/.exec(readFileSync(path.join(folderB, 'index.html'), 'utf8'))[1];
-  const cacheOf = (folder) => `zavcalc-${/zavcalc-([0-9a-f]+)/.exec(readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1]}`;
+  const folderB = makeBuildB(root, folderA);
+  profiles.push(path.dirname(folderB));
+  const scriptOfB = pageScriptOf(folderB);
   const live = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
   profiles.push(live);
   replaceFolder(live, folderA);
