@@ -595,7 +595,7 @@ void TForm1::CalcllbtnClick()
 
     // Nothing is shown unless the whole conversion succeeds.
     const calc::PositionResult result =
-        calc::ConvertPosition(entry, calc::sharedReference(), SystemNumberFormat());
+        calc::ConvertPosition(entry, reference_, SystemNumberFormat());
     ShowResult(ui.zavlat1, result.latitude);
     ShowResult(ui.zavlon1, result.longitude);
     offsetOfShownReference_ = false;
@@ -615,7 +615,7 @@ void TForm1::offcalc_btnClick()
     entry.latHemisphere = ui.Lat_pickBox->currentText().toStdString();
 
     const calc::OffsetResult result =
-        calc::OffsetPosition(entry, calc::sharedReference(), SystemNumberFormat());
+        calc::OffsetPosition(entry, reference_, SystemNumberFormat());
     ShowResult(ui.zav_off_lat, result.latitude);
     ShowResult(ui.zav_off_long, result.longitude);
     ShowResult(ui.GoutLatd, result.latDegrees);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui_zavcalc.h"
+#include "zavcalc/position.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -57,6 +58,11 @@ public:
     // The note shown when Copy all results leaves out an earlier position's offset.
     static const QString PositionOnlyNote;
 
+    // The reference position the offsets start from: the last one converted, 0 and 0
+    // at first. The window's own, for as long as it lives; Reset and a change of style
+    // leave it.
+    const calc::ReferencePosition& Reference() const { return reference_; }
+
 protected:
     // Enter presses a focused button, and the arrow keys choose in an option group that
     // has nothing chosen yet. Pasting into an entry field goes through PasteInto, and
@@ -95,6 +101,7 @@ private:
     QList<QLineEdit*> ResultFields() const;  // conversion, then offset
 
     Ui::TForm1 ui;
+    calc::ReferencePosition reference_;
     QAction* copyAllResults_ = nullptr;
     // Whether the offset's results shown were calculated from the reference shown.
     bool offsetOfShownReference_ = false;

@@ -49,17 +49,21 @@ val Answer(Calculation calculation)
     }
 }
 
+// The page's reference position: one for the page's life (a reload starts afresh at
+// 0, 0), as the window keeps its own.
+calc::ReferencePosition reference;
+
 val ConvertPosition(calc::PositionEntry entry, std::string separator)
 {
     return Answer([&] {
-        return Success(calc::ConvertPosition(entry, calc::sharedReference(), calc::NumberFormat{std::move(separator)}));
+        return Success(calc::ConvertPosition(entry, reference, calc::NumberFormat{std::move(separator)}));
     });
 }
 
 val OffsetPosition(calc::OffsetEntry entry, std::string separator)
 {
     return Answer([&] {
-        return Success(calc::OffsetPosition(entry, calc::sharedReference(), calc::NumberFormat{std::move(separator)}));
+        return Success(calc::OffsetPosition(entry, reference, calc::NumberFormat{std::move(separator)}));
     });
 }
 
@@ -106,7 +110,7 @@ val ReadOffset(std::string text, std::string separator)
 // Back to the start of a run: 0, 0.
 void ResetReference()
 {
-    calc::sharedReference() = calc::ReferencePosition{};
+    reference = calc::ReferencePosition{};
 }
 
 }  // namespace

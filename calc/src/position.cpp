@@ -199,10 +199,4 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     return out;
 }
 
-ReferencePosition& sharedReference()
-{
-    static ReferencePosition reference;
-    return reference;
-}
-
 }  // namespace calc

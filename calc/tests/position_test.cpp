@@ -299,13 +299,5 @@ TEST(OffsetPosition, AcceptsTheRegionalSeparator)
     EXPECT_THROW(OffsetPosition(offset("5000.0", "0", DistanceStyle::metres, "S"), ref, comma), EConvertError);
 }
 
-// ---------------------------------------------------------------------------
-
-TEST(SharedReference, StartsAtZeroAndIsOneInstance)
-{
-    EXPECT_EQ(sharedReference().latitude, 0.0);
-    EXPECT_EQ(sharedReference().longitude, 0.0);
-    EXPECT_EQ(&sharedReference(), &sharedReference());
-}
 
 }  // namespace

@@ -141,7 +141,6 @@ private slots:
     void init()
     {
         unexpected_ = std::make_unique<UnexpectedModalGuard>();
-        calc::sharedReference() = {};
         form_ = std::make_unique<TForm1>();
         form_->show();
         form_->activateWindow();
@@ -226,7 +225,7 @@ private slots:
             QVERIFY2(field(name)->isEnabled(), qPrintable(name));
         QCOMPARE(this->letters(), letters);
         QCOMPARE(texts({"zavlat1", "zavlon1"}), QStringList({"", ""}));
-        QCOMPARE(calc::sharedReference().latitude, 0.0);
+        QCOMPARE(form_->Reference().latitude, 0.0);
         // Typing goes on in an open field, also when the one pasted into was greyed.
         auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(focused && focused->isEnabled());

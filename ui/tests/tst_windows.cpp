@@ -134,8 +134,8 @@ private:
                                                     b->isChecked() ? "checked" : "unchecked",
                                                     b->isDown() ? "down" : "up");
         lines << QStringLiteral("reference %1 %2")
-                     .arg(calc::sharedReference().latitude, 0, 'g', 17)
-                     .arg(calc::sharedReference().longitude, 0, 'g', 17);
+                     .arg(form_->Reference().latitude, 0, 'g', 17)
+                     .arg(form_->Reference().longitude, 0, 'g', 17);
         lines.sort();
         return lines;
     }
@@ -144,7 +144,6 @@ private slots:
     void init()
     {
         unexpected_ = std::make_unique<UnexpectedModalGuard>();
-        calc::sharedReference() = {};
         form_ = std::make_unique<TForm1>();
         about_ = std::make_unique<TAboutBox>();
         form_->show();
@@ -380,7 +379,7 @@ private slots:
         typeAll({"off_brg=0", "off_dist=1"});
         click("offcalc_btn");
         QCOMPARE(text("GoutLatns"), QStringLiteral("S"));
-        const calc::ReferencePosition reference = calc::sharedReference();
+        const calc::ReferencePosition reference = form_->Reference();
 
         click("ddmmss");
         QVERIFY(control<QRadioButton>("ddmmss")->isChecked());
@@ -395,8 +394,8 @@ private slots:
         QCOMPARE(texts(kOffsetResultFields), (QStringList(8, QString()) << "S" << "E"));
         QCOMPARE(control<QComboBox>("Lat_pickBox")->currentText(), QStringLiteral("S"));
         QVERIFY(control<QRadioButton>("Miles_btn")->isChecked());
-        QCOMPARE(calc::sharedReference().latitude, reference.latitude);
-        QCOMPARE(calc::sharedReference().longitude, reference.longitude);
+        QCOMPARE(form_->Reference().latitude, reference.latitude);
+        QCOMPARE(form_->Reference().longitude, reference.longitude);
 
         click("ddmmmm");
         for (const QString& name : kMinutesFields)
@@ -425,7 +424,7 @@ private slots:
         click("offcalc_btn");
         const QStringList offsetBefore = texts(kOffsetResultFields);
         pick("Lat_pickBox", "S");
-        const calc::ReferencePosition reference = calc::sharedReference();
+        const calc::ReferencePosition reference = form_->Reference();
 
         click("Reset_btn");
         QVERIFY(control<QRadioButton>("ddmmss")->isChecked());
@@ -442,8 +441,8 @@ private slots:
         QCOMPARE(texts(kOffsetResultFields), (QStringList(8, QString()) << "N" << "E"));
         QCOMPARE(control<QComboBox>("Lat_pickBox")->currentText(), QStringLiteral("S"));
         QCOMPARE(control<QComboBox>("Lon_pickBox")->currentText(), QStringLiteral("W"));
-        QCOMPARE(calc::sharedReference().latitude, reference.latitude);
-        QCOMPARE(calc::sharedReference().longitude, reference.longitude);
+        QCOMPARE(form_->Reference().latitude, reference.latitude);
+        QCOMPARE(form_->Reference().longitude, reference.longitude);
 
         // The offset still starts from the position converted before the reset.
         pick("Lat_pickBox", "N");

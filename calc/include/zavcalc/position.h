@@ -78,8 +78,4 @@ PositionResult ConvertPosition(const PositionEntry& entry, ReferencePosition& re
 OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& reference,
                             const NumberFormat& format = {});
 
-// The reference position the window works with: one for the whole run, 0 and 0 at
-// start. Only the user-interface thread touches it.
-ReferencePosition& sharedReference();
-
 }  // namespace calc
