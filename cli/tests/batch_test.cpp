@@ -672,6 +672,7 @@ cli::BatchOptions csvOptions(char delimiter = ',', const char* separator = ".")
 // so holds the offsets after it.
 TEST(LineProcessor, HemisphereLettersInABatch)
 {
+    const cli::BatchOptions plain;  // not "{}" in a table: GCC 12 -O2 warns (maybe-uninitialized)
     const std::string same[][2] = {
         {"convert dms 47 27 53 n 8 32 57 e", "convert dms 47 27 53 N 8 32 57 E"},
         {"convert dm 33 56.32 s 151 10.62 w", "convert dm 33 56.32 S 151 10.62 W"},
@@ -695,17 +696,17 @@ TEST(LineProcessor, HemisphereLettersInABatch)
         std::string line, field, text;
     };
     const Bad bad[] = {
-        {{}, "convert dms 47 27 53 E 8 32 57 N", "latitude hemisphere", "'E' is not a latitude hemisphere (N or S)"},
+        {plain, "convert dms 47 27 53 E 8 32 57 N", "latitude hemisphere", "'E' is not a latitude hemisphere (N or S)"},
         {csvOptions(';'), "convert;dms;47;27;53;E;8;32;57;N", "latitude hemisphere",
          "'E' is not a latitude hemisphere (N or S)"},
-        {{}, "convert dm 1 0 N 2 0 x", "longitude hemisphere", "'x' is not a longitude hemisphere (E or W)"},
-        {{}, "convert dm 1 0 N 2 0 S", "longitude hemisphere", "'S' is not a longitude hemisphere (E or W)"},
-        {{}, "convert\tdm\t1\t0\t N\t2\t0\tE", "latitude hemisphere", "' N' is not a latitude hemisphere (N or S)"},
-        {{}, "convert\tdm\t1\t0\tN\t2\t0\tE ", "longitude hemisphere", "'E ' is not a longitude hemisphere (E or W)"},
-        {{}, "convert dm 1 0 NS 2 0 E", "latitude hemisphere", "'NS' is not a latitude hemisphere (N or S)"},
-        {{}, "convert\tdm\t1\t0\t  \t2\t0\tE", "latitude hemisphere", "'  ' is not a latitude hemisphere (N or S)"},
-        {{}, "convert dm 1 0 \xC3\x91 2 0 E", "latitude hemisphere", "'\xC3\x91' is not a latitude hemisphere (N or S)"},
-        {{}, "convert dm x 0 n 2 0 o", "longitude hemisphere", "'o' is not a longitude hemisphere (E or W)"},
+        {plain, "convert dm 1 0 N 2 0 x", "longitude hemisphere", "'x' is not a longitude hemisphere (E or W)"},
+        {plain, "convert dm 1 0 N 2 0 S", "longitude hemisphere", "'S' is not a longitude hemisphere (E or W)"},
+        {plain, "convert\tdm\t1\t0\t N\t2\t0\tE", "latitude hemisphere", "' N' is not a latitude hemisphere (N or S)"},
+        {plain, "convert\tdm\t1\t0\tN\t2\t0\tE ", "longitude hemisphere", "'E ' is not a longitude hemisphere (E or W)"},
+        {plain, "convert dm 1 0 NS 2 0 E", "latitude hemisphere", "'NS' is not a latitude hemisphere (N or S)"},
+        {plain, "convert\tdm\t1\t0\t  \t2\t0\tE", "latitude hemisphere", "'  ' is not a latitude hemisphere (N or S)"},
+        {plain, "convert dm 1 0 \xC3\x91 2 0 E", "latitude hemisphere", "'\xC3\x91' is not a latitude hemisphere (N or S)"},
+        {plain, "convert dm x 0 n 2 0 o", "longitude hemisphere", "'o' is not a longitude hemisphere (E or W)"},
     };
     for (const Bad& b : bad) {
         cli::LineProcessor p(b.options);
@@ -864,6 +865,9 @@ TEST(LineProcessor, ErrorsSayWhatToDo)
         cli::BatchOptions options;
         std::string line, problem;
     };
+    // A named default rather than "{}" in the table: GCC 12 at -O2 takes a braced
+    // default inside the array for an uninitialised string (-Wmaybe-uninitialized).
+    const cli::BatchOptions plain;
     const std::string offsetCount = "offset takes 3 or 4 fields (UNIT BEARING DISTANCE [LATH]), not ";
     const Case cases[] = {
         // A label column without '#': the first field with something in it past the command.
@@ -871,14 +875,14 @@ TEST(LineProcessor, ErrorsSayWhatToDo)
          offsetCount + "9: 'mast', field 10 of the line, does not belong to it; a label starts with '#'"},
         {csvOptions(';'), "offset;m;0;5000;N;;\"\";mast",
          offsetCount + "7: 'mast', field 8 of the line, does not belong to it; a label starts with '#'"},
-        {{}, "offset\tm\t0\t5000\tN\t\t", offsetCount + "6: '', field 6 of the line, does not belong to it; a label starts with '#'"},
-        {{}, "degrees 1 2 tower", "degrees takes 2 fields (LAT LON), not 3: 'tower', field 4 of the line, does not "
+        {plain, "offset\tm\t0\t5000\tN\t\t", offsetCount + "6: '', field 6 of the line, does not belong to it; a label starts with '#'"},
+        {plain, "degrees 1 2 tower", "degrees takes 2 fields (LAT LON), not 3: 'tower', field 4 of the line, does not "
                                   "belong to it; a label starts with '#'"},
         // CSV read without the right delimiter.
-        {{}, "convert;dms;47;27;53;N;8;32;57;E",
+        {plain, "convert;dms;47;27;53;N;8;32;57;E",
          "unknown command 'convert;dms;47;27;53;N;8;32;57;E' (expected convert, offset or degrees; for CSV with ';' "
          "between fields use --delimiter ';')"},
-        {{}, "offset,nm,90,1",
+        {plain, "offset,nm,90,1",
          "unknown command 'offset,nm,90,1' (expected convert, offset or degrees; for CSV with ',' between fields use "
          "--delimiter ',')"},
         {csvOptions(), "degrees;1;2",
@@ -887,13 +891,13 @@ TEST(LineProcessor, ErrorsSayWhatToDo)
         {csvOptions(';'), "offset,nm,90,1",
          "unknown command 'offset,nm,90,1' (expected convert, offset or degrees; for CSV with ',' between fields use "
          "--delimiter ',')"},
-        {{}, "nonsense;1", "unknown command 'nonsense;1' (expected convert, offset or degrees)"},
+        {plain, "nonsense;1", "unknown command 'nonsense;1' (expected convert, offset or degrees)"},
         // The unit comes first.
-        {{}, "offset 90 300",
+        {plain, "offset 90 300",
          "unknown unit '90' (expected ft, m or nm; the unit comes first: offset UNIT BEARING DISTANCE [LATH])"},
-        {{}, "offset -1.5 300 nm",
+        {plain, "offset -1.5 300 nm",
          "unknown unit '-1.5' (expected ft, m or nm; the unit comes first: offset UNIT BEARING DISTANCE [LATH])"},
-        {{}, "offset x1 300", "unknown unit 'x1' (expected ft, m or nm)"},
+        {plain, "offset x1 300", "unknown unit 'x1' (expected ft, m or nm)"},
     };
     for (const Case& c : cases) {
         cli::LineProcessor p(c.options);
