@@ -192,7 +192,13 @@ bool writeText(std::FILE* stream, std::string_view text)
 // "zavcalc-cli: " and the message, on standard error.
 void message(const std::string& text)
 {
+#ifdef _WIN32
     writeText(stderr, "zavcalc-cli: " + text + "\n");
+#else
+    // Through the C library's formatted output, which the hardened build checks; a
+    // message holds no NUL (a file name cannot), so %s writes all of it.
+    std::fprintf(stderr, "zavcalc-cli: %s\n", text.c_str());
+#endif
 }
 
 int usageError(const std::string& problem)
