@@ -200,11 +200,13 @@ void BatchStream::finish(std::string& out)
             if (q.openedHere)
                 quoteLine_ = heldLines_;
             const std::uint64_t lines = heldLines_ + (line.empty() ? 0 : 1);
+            // A first record cut here still passes its byte-order mark on.
+            const std::string_view held = withoutByteOrderMark(pending_, &out);
             first_ = false;
             processor_.reject("a quoted CSV field opened on line " +
                                   std::to_string(processor_.linesRead() + 1 + quoteLine_) +
                                   " is not closed before the end of the input (" + lineCount(lines) + ")",
-                              lines, pending_, out);
+                              lines, held, out);
             out += '\n';
             done(true);
         }
