@@ -9,6 +9,9 @@
 
 #include "paste/pastedposition.h"
 
+#include "batch.h"
+#include "framing.h"
+
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -107,6 +110,29 @@ val ReadOffset(std::string text, std::string separator)
     return fields;
 }
 
+// The tool's own output for the page's list of results, kept as the tool's input lines:
+// the same bytes zavcalc-cli writes for those lines with the same options. `format`
+// is "csv" (the tool's --csv --header, with `delimiter`). Answers {result: "<the
+// output>"} or {error}.
+val BatchOutput(std::string input, std::string format, std::string separator, std::string delimiter)
+{
+    return Answer([&] {
+        cli::BatchOptions options;
+        options.format = calc::NumberFormat{std::move(separator)};
+        if (format != "csv" || delimiter.size() != 1)
+            return Failure("no such output: " + format);
+        options.csv = true;
+        options.header = true;
+        options.delimiter = delimiter.front();
+        cli::LineProcessor processor(options);
+        cli::BatchStream stream(processor);
+        std::string out;
+        stream.feed(input, out);
+        stream.finish(out);
+        return Success(out);
+    });
+}
+
 // Back to the start of a run: 0, 0.
 void ResetReference()
 {
@@ -163,6 +189,7 @@ EMSCRIPTEN_BINDINGS(zavcalc)
     emscripten::function("decimalSeparatorFor", &DecimalSeparatorFor);
     emscripten::function("readPastedPosition", &ReadPosition);
     emscripten::function("readPastedOffset", &ReadOffset);
+    emscripten::function("batchOutput", &BatchOutput);
     // The page refuses a longer paste itself, before it crosses into the module's memory.
     emscripten::constant("longestPastedText", static_cast<int>(paste::kLongestPastedText));
 }

@@ -551,6 +551,7 @@ PAGE = """<!DOCTYPE html>
 <link rel="apple-touch-icon" href="{icon}">
 <link rel="stylesheet" href="{css}" integrity="{css_integrity}">
 <script src="{core}" integrity="{core_integrity}" defer></script>
+<script src="{results}" integrity="{results_integrity}" defer></script>
 <script src="{script}" integrity="{script_integrity}" defer></script>
 <script id="zavcalc-build" type="application/json">{build}</script>
 </head>
@@ -585,7 +586,7 @@ if (location.protocol === 'file:' && document.documentElement.dataset.oneFile !=
 }
 </script>"""
 
-STATIC_FILES = ["zavcalc.css", "zavcalc-page.js", "LICENSES.txt"]
+STATIC_FILES = ["zavcalc.css", "zavcalc-results.js", "zavcalc-page.js", "LICENSES.txt"]
 MODULE_FILES = ["zavcalc-core.js", "zavcalc-core.wasm"]
 FONT_FILE = "liberation-sans.woff2"
 
@@ -738,6 +739,7 @@ def main():
         core=esc(build.url("zavcalc-core.js") if args.module_dir else "zavcalc-core.js"),
         core_integrity=build.integrity("zavcalc-core.js") if args.module_dir else "",
         script=esc(build.url("zavcalc-page.js")), script_integrity=build.integrity("zavcalc-page.js"),
+        results=esc(build.url("zavcalc-results.js")), results_integrity=build.integrity("zavcalc-results.js"),
         build=json.dumps(module).replace("<", "\\u003c"))
     ids = re.findall(r' id="([^"]+)"', page)
     doubled = sorted({i for i in ids if ids.count(i) > 1})

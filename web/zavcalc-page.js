@@ -157,18 +157,30 @@
     announceResults(Object.values(fields));
   }
 
+  // The list below the form (zavcalc-results.js) keeps every result shown; a fault
+  // there never stops the calculator.
+  function keep(kind, entry, result) {
+    try {
+      window.ZavCalcResults[kind](entry, result);
+    } catch (error) {
+      console.error(error);
+    }
+  }
+
   function calcllbtnClick() {
     const seconds = $('ddmmss').checked;
     const v = (id) => $(id).value;
-    const r = core.convertPosition({
+    const entry = {
       style: seconds ? core.DegreesStyle.ddmmss : core.DegreesStyle.ddmmmm,
       latDegrees: v(seconds ? 'latd1' : 'latd2'), latMinutes: v(seconds ? 'latm1' : 'latm2'),
       latSeconds: seconds ? v('lats') : '', latHemisphere: v('Lat_pickBox'),
       lonDegrees: v(seconds ? 'lond1' : 'lond2'), lonMinutes: v(seconds ? 'lonm1' : 'lonm2'),
       lonSeconds: seconds ? v('lons') : '', lonHemisphere: v('Lon_pickBox'),
-    }, separator);
+    };
+    const r = core.convertPosition(entry, separator);
     if (r.error !== undefined) return r;
     showResults(CONVERSION_RESULTS, r.result);
+    keep('position', entry, r.result);
     offsetOfShownReference = false;
     return r;
   }
@@ -179,10 +191,12 @@
   }
 
   function offcalcBtnClick() {
-    const r = core.offsetPosition({ unit: selectedUnit(), bearing: $('off_brg').value,
-      distance: $('off_dist').value, latHemisphere: $('Lat_pickBox').value }, separator);
+    const entry = { unit: selectedUnit(), bearing: $('off_brg').value,
+      distance: $('off_dist').value, latHemisphere: $('Lat_pickBox').value };
+    const r = core.offsetPosition(entry, separator);
     if (r.error !== undefined) return r;
     showResults(OFFSET_RESULTS, r.result);
+    keep('offset', entry, r.result);
     offsetOfShownReference = true;
     return r;
   }
@@ -717,6 +731,7 @@
     ddmmmmClick();
 
     coreReady.then(() => {
+      keep('start', core, separator);
       document.documentElement.dataset.ready = 'true';
     }, (error) => {
       document.documentElement.dataset.ready = 'failed';

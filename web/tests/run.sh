@@ -4,7 +4,9 @@
 #   2. the known answers and the same kind of generated lines through the WebAssembly
 #      library and zavcalc-cli.js, every line equal to the native tool's;
 #   3. the page in headless Chromium (Debian's), driven as a user would, and beside it
-#      the same checks in Firefox ESR and in WebKit (engines_test.mjs; see there).
+#      the same checks in Firefox ESR and in WebKit (engines_test.mjs; see there); the
+#      list of results below the form and its downloads, against the native tool
+#      (results_test.mjs).
 #   4. the page under a host's headers that let browsers cache for ten minutes;
 #   5. the one-file page opened from a disk in Chromium and Firefox, and the page
 #      folder's index.html opened from a disk.
@@ -63,6 +65,10 @@ if [[ $engines == *" chromium "* ]]; then
   start=$SECONDS
   node "$here/page_test.mjs" --page "$root/build/web" --known-answers "$root/testing/known_answers.tsv" || status=1
   echo "chromium: $((SECONDS - start))s"
+  echo "-- the list of results below the form, in Chromium, against the native tool"
+  start=$SECONDS
+  node "$here/results_test.mjs" --page "$root/build/web" --native-cli "$native" --pictures "$out/pictures" || status=1
+  echo "results list: $((SECONDS - start))s"
 fi
 
 echo "-- the page on a host that caches for ten minutes"
