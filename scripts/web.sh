@@ -27,11 +27,18 @@ build() {
   emcmake cmake -S "$root" -B "$root/build/web-wasm" -DCMAKE_BUILD_TYPE=Release \
     -DZAVCALC_BUILD_UI=OFF -DZAVCALC_BUILD_TESTS=OFF \
     -DZAVCALC_SOFT_EXTENDED=ON -DZAVCALC_OWN_SINCOS=ON >/dev/null
-  cmake --build "$root/build/web-wasm" -j2 --target zavcalc-core zavcalc-cli
+  cmake --build "$root/build/web-wasm" -j2 --target zavcalc-cli
+  # The page's module for size (its files have a budget): calc, the paste reader and
+  # the tool's line processor at -Oz, optimised across them as they are linked.
+  emcmake cmake -S "$root" -B "$root/build/web-page" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG -flto" -DCMAKE_EXE_LINKER_FLAGS=-flto \
+    -DZAVCALC_BUILD_UI=OFF -DZAVCALC_BUILD_TESTS=OFF \
+    -DZAVCALC_SOFT_EXTENDED=ON -DZAVCALC_OWN_SINCOS=ON >/dev/null
+  cmake --build "$root/build/web-page" -j2 --target zavcalc-core
   # A fresh folder: the service worker caches every file in it.
   rm -rf "$root/build/web"
   /usr/bin/python3 "$root/web/generate.py" --source-dir "$root" \
-    --module-dir "$root/build/web-wasm/web" --font "$font" --out "$root/build/web"
+    --module-dir "$root/build/web-page/web" --font "$font" --out "$root/build/web"
   mkdir -p "$root/build/node"
   cp "$root/build/web-wasm/cli/zavcalc-cli.js" "$root/build/node/zavcalc-cli.js"
   echo "Built build/web/ ($(du -cb "$root"/build/web/* | tail -1 | cut -f1) bytes) and build/node/zavcalc-cli.js"
