@@ -98,6 +98,8 @@ async function openPage(context, url, before) {
   const page = await context.newPage();
   await page.setViewport({ width: 1000, height: 700 });
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  page.on('console', (message) => check(message.type() !== 'error' || /Failed to load resource/.test(message.text()),
+    `console error: ${message.text()}`));
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(url, { waitUntil: 'load' });
   await ready(page);
@@ -413,15 +415,20 @@ async function checkRefusedStorage(browser, url) {
 }
 
 // A decimal comma: the numbers as the page shows them, the CSV between semicolons, as
-// the tool writes it with --decimal-separator , --delimiter ';'.
+// the tool writes it with --decimal-separator , --delimiter ';'. The pickers hold texts
+// the tool refuses (a typed "x", the blank item): the lines carry the letters the
+// calculations read them as (a conversion's latitude is north only for "N", an offset's
+// south only for "S"), so the files are still the tool's answers to the form's texts.
 async function checkDecimalComma(url) {
   const browser = await launch('de-DE');
   try {
     const page = await openPage(browser.defaultBrowserContext(), url);
-    const commands = [GREENWICH, EAST];
+    const typed = [['convert', 'dm', '33', '56.32', 'x', '151', '10.62', ' '], ['offset', 'm', '0', '5000', 'x']];
+    const commands = [['convert', 'dm', '33', '56.32', 'S', '151', '10.62', 'E'], ['offset', 'm', '0', '5000', 'N']];
     const shown = [];
-    for (const c of commands) shown.push((await enter(page, c, ',')).texts);
+    for (const c of typed) shown.push((await enter(page, c, ',')).texts);
     check(shown[1][0].includes(','), `a German browser shows a decimal comma (${shown[1][0]})`);
+    check(shown[0][0].startsWith('-'), `a latitude picker holding "x" converts south (${shown[0][0]})`);
     const folder = mkdtempSync(path.join(scratch, 'downloads-'));
     checkFiles(await download(page, folder), commands, shown, 'a decimal comma', { separator: ',', delimiter: ';' });
   } finally {
