@@ -18,6 +18,7 @@ window.ZavCalcResults = (() => {
     csv: ['CSV', 'text/csv'],
     geojson: ['GeoJSON', 'application/geo+json'],
     kml: ['KML', 'application/vnd.google-earth.kml+xml'],
+    svg: ['plan (SVG)', 'image/svg+xml'],
   };
   const COLUMNS = ['#', 'Result', 'True Brg', 'Distance', 'Zav! Lattitude', 'Zav! Longitude', 'Latitude', 'Longitude'];
 
@@ -46,7 +47,7 @@ window.ZavCalcResults = (() => {
     + Object.keys(FILES).map((f) => `<a id="Results-${f}" download hidden>${FILES[f][0]}</a>`).join(' ')
     + '</span><button type="button" id="ResultsClear" class="push">Clear</button>'
     + '<button type="button" id="ResultsUndo" class="push" hidden>Undo</button></p>'
-    + '<figure id="ResultsPlan" hidden><figcaption>Plan view</figcaption></figure>'
+    + '<figure id="ResultsPlan" aria-label="Plan view" hidden></figure>'
     + '<p id="ResultsStatus" role="status"></p><p id="ResultsNote" hidden></p>';
 
   // The browser may refuse the page its storage, or have no room left: the list then
@@ -85,8 +86,9 @@ window.ZavCalcResults = (() => {
   function file(format) {
     // A decimal comma: cells between semicolons, as a spreadsheet there reads them.
     const delimiter = separator === ',' ? ';' : ',';
-    const made = core.batchOutput(input(format === 'csv', delimiter), format, separator, delimiter);
-    return made.error === undefined ? made.result : null;
+    const made = format === 'svg' ? core.planView && core.planView(input(false), separator)
+      : core.batchOutput(input(format === 'csv', delimiter), format, separator, delimiter);
+    return made && made.error === undefined ? made.result : null;
   }
 
   function cells(r) {
@@ -113,22 +115,20 @@ window.ZavCalcResults = (() => {
     $('ResultsEmpty').hidden = !empty;
     for (const id of ['ResultsTable', 'ResultsFiles', 'ResultsClear']) $(id).hidden = empty;
     $('ResultsUndo').hidden = cleared === null;
+    const texts = {};
     for (const format of Object.keys(FILES)) {
       const link = $(`Results-${format}`);
       URL.revokeObjectURL(urls[format]);
-      const text = empty ? null : file(format);
+      const text = texts[format] = empty ? null : file(format);
       link.hidden = text === null;
       urls[format] = text === null ? '' : URL.createObjectURL(new Blob([text], { type: FILES[format][1] }));
       link.href = urls[format];
     }
+    // The plan on the page is the plan file's picture.
     const plan = $('ResultsPlan');
-    const drawn = empty || !core.planView ? null : core.planView(input(false), separator);
-    plan.hidden = !drawn || drawn.error !== undefined;
+    plan.hidden = !texts.svg;
     for (const old of plan.querySelectorAll('svg')) old.remove();
-    if (!plan.hidden) {
-      const svg = new DOMParser().parseFromString(drawn.result, 'image/svg+xml').documentElement;
-      plan.prepend(document.importNode(svg, true));
-    }
+    if (texts.svg) plan.append(document.importNode(new DOMParser().parseFromString(texts.svg, 'image/svg+xml').documentElement, true));
   }
 
   function say(text) {

@@ -12,7 +12,7 @@
 // sideways. With --pictures, the page with its list on a desktop and on a phone.
 // Exit status 1 on any failure.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -50,6 +50,13 @@ function tool(options, input) {
 }
 // What this build of the tool offers: the formats other than text and the plan.
 const toolHas = (options) => tool(options, '').err === '' && tool(options, '').status === 0;
+// The tool on the lines as a file named as the page names its list (the name a KML
+// document and a plan take).
+function toolOnFile(options, lines) {
+  const file = path.join(scratch, 'ZavCalc results');
+  writeFileSync(file, lines);
+  return tool([...options, '--input-file', file], '');
+}
 
 // ---- the server and the browser -----------------------------------------------
 
@@ -223,19 +230,25 @@ function checkFiles(files, commands, shown, label, { separator = '.', delimiter 
     .map((r) => r.split(new RegExp(`${delimiter}(?=(?:[^"]*"[^"]*")*[^"]*$)`)).map((c) => c.replace(/^"|"$/g, '')));
   equal(cells, shown, `${label}: the CSV's rows hold the texts the form showed`);
   for (const [format, name] of Object.entries(files)) {
-    check(/^zavcalc-\d{8}-\d{4}\.(csv|geojson|kml)$/.test(name.name) && name.name.endsWith(`.${format}`)
+    check(/^zavcalc-\d{8}-\d{4}\.(csv|geojson|kml|svg)$/.test(name.name) && name.name.endsWith(`.${format}`)
       && name.minutes.some((d) => name.name === `${stamp(d)}.${format}`), `${label}: the ${format} file's name ${name.name}, local time`);
   }
 
   const formats = toolHas(['--format', 'geojson', 'degrees', '0', '0']);
-  equal(['geojson', 'kml'].filter((f) => files[f]), formats ? ['geojson', 'kml'] : [],
-    `${label}: GeoJSON and KML offered exactly when the tool writes them`);
+  const plots = toolHas(['--plot', path.join(scratch, 'probe.svg'), 'degrees', '0', '0']);
+  equal(['geojson', 'kml', 'svg'].filter((f) => files[f]), [...(formats ? ['geojson', 'kml'] : []), ...(plots ? ['svg'] : [])],
+    `${label}: GeoJSON and KML offered exactly when the tool writes them, the plan when it draws one`);
+  if (plots) {
+    const svg = path.join(scratch, 'plan.svg');
+    toolOnFile(['--plot', svg, ...options], lines);
+    equal(files.svg.text, readFileSync(svg, 'utf8'), `${label}: the plan's file is the tool's --plot for the same lines`);
+  }
   if (!formats) {
     console.log(`${label}: this build's tool has no --format: GeoJSON and KML are not offered, and not checked`);
     return;
   }
-  equal(files.geojson.text, tool(['--format', 'geojson', ...options], lines).out, `${label}: the GeoJSON is the tool's`);
-  equal(files.kml.text, tool(['--format', 'kml', ...options], lines).out, `${label}: the KML is the tool's`);
+  equal(files.geojson.text, toolOnFile(['--format', 'geojson', ...options], lines).out, `${label}: the GeoJSON is the tool's`);
+  equal(files.kml.text, toolOnFile(['--format', 'kml', ...options], lines).out, `${label}: the KML is the tool's`);
   const json = JSON.parse(files.geojson.text);
   const want = shown.map((t) => degreesOf(t[0].replace(separator, '.'), t[1].replace(separator, '.')));
   const got = json.features.map((f) => f.geometry && f.geometry.coordinates);
@@ -247,24 +260,25 @@ function checkFiles(files, commands, shown, label, { separator = '.', delimiter 
   for (const t of shown) check(files.kml.text.includes(t[0]) && files.kml.text.includes(t[1]), `${label}: the KML holds ${t[0]} ${t[1]}`);
 }
 
-// The plan under the list: drawn by the tool's writer, as the tool draws it for the
-// same lines.
+// The plan under the list: the plan file's picture (checkFiles holds the file to the
+// tool's), a marker and a name for each row.
 async function checkPlan(page, commands, label) {
-  const drawn = await page.$eval('#ResultsPlan', (f) => (f.hidden ? null : f.querySelector('svg') && f.querySelector('svg').outerHTML));
-  const plots = existsSync(args['native-cli']) && toolHas(['--plot', path.join(scratch, 'probe.svg'), 'degrees', '0', '0']);
-  if (!plots) {
+  const drawn = await page.$eval('#ResultsPlan', (f) => (f.hidden || !f.querySelector('svg') ? null : {
+    box: [f.querySelector('svg').getBoundingClientRect().width, f.querySelector('svg').getBoundingClientRect().height],
+    names: [...f.querySelectorAll('svg text')].map((t) => t.textContent),
+    title: f.querySelector('svg > title') && f.querySelector('svg > title').textContent,
+  }));
+  if (!toolHas(['--plot', path.join(scratch, 'probe.svg'), 'degrees', '0', '0'])) {
     equal(drawn, null, `${label}: no plan where this build's tool draws none`);
     console.log(`${label}: this build's tool has no --plot: the plan is not offered, and not checked`);
     return;
   }
   check(drawn !== null, `${label}: the plan is drawn`);
-  const svg = path.join(scratch, 'plan.svg');
-  tool(['--plot', svg], commands.map((c) => `${c.join('\t')}\n`).join(''));
-  const box = await page.$eval('#ResultsPlan svg', (s) => { const r = s.getBoundingClientRect(); return [r.width, r.height]; });
-  check(box[0] > 100 && box[1] > 100, `${label}: the plan takes room on the page (${box})`);
-  const markers = (text) => (text.match(/<(circle|use|path)\b/g) || []).length;
-  check(drawn && markers(drawn) >= commands.length && markers(drawn) === markers(readFileSync(svg, 'utf8')),
-    `${label}: the plan draws what the tool's plan draws`);
+  if (!drawn) return;
+  check(drawn.box[0] > 100 && drawn.box[1] > 100, `${label}: the plan takes room on the page (${drawn.box})`);
+  const missing = commands.map((c, i) => `line ${i + 1}`).filter((n) => !drawn.names.includes(n));
+  equal(missing, [], `${label}: every row's point is named on the plan`);
+  check(drawn.title !== null && drawn.title.includes('ZavCalc results'), `${label}: the plan's title for screen readers (${drawn.title})`);
 }
 
 async function checkList(browser, url) {
