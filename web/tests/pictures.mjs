@@ -1,5 +1,6 @@
 // The page's pictures for the README, made in headless Chromium (the system's) after a
-// conversion and an offset (51 28 40 N, 0 0 5.31 W; then 90 degrees, 1 nautical mile):
+// conversion and an offset (51 28 40 N, 0 0 5.31 W; then 90 degrees, 1 nautical mile),
+// which the list of results below the form holds too:
 //   docs/web-page-phone.png    a 390 x 844 touch screen, the page's whole height
 //   docs/web-page-tablet.png   an 820 x 1180 touch screen
 // and the desktop form at its own size (636 x 388) held against docs/web-page.png.
@@ -92,6 +93,8 @@ function serve(folder) {
 async function picture(browser, url, viewport, file, fullPage = false) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  // Each picture's list of results holds its own example only.
+  await page.evaluateOnNewDocument(() => localStorage.removeItem('zavcalc-results'));
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 15000 });
   await page.evaluate(async () => {
