@@ -696,14 +696,22 @@ async function checkOffline(d, server, cases) {
     controlled = await d.waitFor(() => navigator.serviceWorker.controller !== null, [], 10000);
   }
   check(controlled, 'the worker controls the page before the server stops');
+  // The list of results below the form, kept in the page's storage.
+  const listed = () => d.evaluate(() => [...document.querySelectorAll('#Results tbody tr')]
+    .map((r) => [...r.cells].map((c) => c.textContent)));
+  const rows = await listed();
+  check(rows.length > 10, `the list holds the results calculated (${rows.length} rows)`);
   await stopServer(server);
   await d.reload();
   // Nothing else can serve it now: the page and its WebAssembly came from the cache.
   await waitReady(d);
   check(await d.evaluate(() => navigator.serviceWorker.controller !== null), 'the offline page is the worker\'s');
+  equal(await listed(), rows, 'the list survives a reload offline');
   await enter(d, ['convert', 'dms', '51', '28', '40', 'N', '0', '0', '5.31', 'W']);
   const greenwich = cases.find((c) => c.command.join(' ') === 'convert dms 51 28 40 N 0 0 5.31 W');
   equal(await values(d, CONVERT_RESULTS), greenwich.expected, 'a conversion in the page served offline');
+  equal((await listed()).slice(rows.length).map((r) => r.slice(4, 6)), [greenwich.expected],
+    'the conversion offline is listed with its texts');
   return true;
 }
 
