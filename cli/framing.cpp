@@ -92,7 +92,9 @@ void BatchStream::record(std::string_view text, std::string& out)
     first_ = false;
     const bool crlf = !text.empty() && text.back() == '\r';
     const LineStatus status = processor_.process(text, out);
-    out += crlf ? "\r\n" : "\n";
+    if (crlf)
+        out += '\r';
+    out += '\n';
     done(status == LineStatus::failed);
 }
 
@@ -161,7 +163,9 @@ BatchStream::State BatchStream::feed(std::string_view bytes, std::string& out)
             pending_.append(piece);
             line = std::string_view(pending_).substr(lineStart);
         }
-        const QuoteState q = scan(heldLines_ == 0 ? withoutByteOrderMark(line, nullptr) : line, heldLines_ > 0);
+        // Only CSV has quotes that run on: a tab or blank line ends here.
+        const QuoteState q =
+            csv_ ? scan(heldLines_ == 0 ? withoutByteOrderMark(line, nullptr) : line, heldLines_ > 0) : QuoteState{};
         if (q.open) {
             // The record goes on over the next line.
             if (q.openedHere)
