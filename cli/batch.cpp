@@ -67,10 +67,12 @@ void setText(std::string& to, std::string_view text)
 // meter(s), nm, nmi.
 calc::DistanceStyle unitNamed(std::string_view text)
 {
-    std::string lower(text.size() <= 6 ? text : std::string_view());
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    if (text.size() > 6)
+        return calc::DistanceStyle::none;
+    char folded[6];
+    for (std::size_t i = 0; i < text.size(); ++i)
+        folded[i] = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    const std::string_view lower(folded, text.size());
     if (lower == "ft" || lower == "feet" || lower == "foot")
         return calc::DistanceStyle::feet;
     if (lower == "m" || lower == "metre" || lower == "metres" || lower == "meter" || lower == "meters")
