@@ -92,9 +92,7 @@ void BatchStream::record(std::string_view text, std::string& out)
     first_ = false;
     const bool crlf = !text.empty() && text.back() == '\r';
     const LineStatus status = processor_.process(text, out);
-    if (crlf)
-        out += '\r';
-    out += '\n';
+    out += crlf ? "\r\n" : "\n";
     done(status == LineStatus::failed);
 }
 
