@@ -208,8 +208,67 @@ KeptDigits keepSignificantDigits(const NumberSpans& spans, std::size_t limit, Ke
 
 }  // namespace
 
+namespace {
+
+// A plain text, as nearly every field holds: an optional '-', digits, and at most one
+// (one-byte) separator with digits after it; nothing else, and at most 19 significant
+// digits. Gives the integer of its significant digits and how many digits follow the
+// separator, as the fast path below would from the spans; false for any other text,
+// which the whole grammar then reads.
+bool readPlainDecimal(std::string_view text, char sep, bool& negative, std::uint64_t& mantissa,
+                      std::size_t& decimals)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t m = 0;
+    int significant = 0;
+    const auto digits = [&] {
+        const char* const start = p;
+        for (; p < end && isDigit(*p); ++p) {
+            if (m != 0 || *p != '0') {  // leading zeros only hold places
+                m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+                ++significant;
+            }
+        }
+        return static_cast<std::size_t>(p - start);
+    };
+    std::size_t count = digits();
+    decimals = 0;
+    if (p < end && *p == sep) {
+        ++p;
+        decimals = digits();
+        count += decimals;
+    }
+    if (p != end || count == 0 || significant > 19)
+        return false;
+    mantissa = m;
+    return true;
+}
+
+}  // namespace
+
 Extended ParseNumber(std::string_view text, const NumberFormat& format)
 {
+    if (format.decimalSeparator.size() == 1) {
+        // The fast path below without reading the text twice: the same operations on
+        // the same integer and power of ten.
+        bool negative;
+        std::uint64_t mantissa;
+        std::size_t decimals;
+        if (readPlainDecimal(text, format.decimalSeparator[0], negative, mantissa, decimals)) {
+            if (mantissa == 0)
+                return negative ? -Extended(0.0) : Extended(0.0);
+            if (decimals <= static_cast<std::size_t>(kMaxExactPow10)) {
+                const Extended m = mantissa;
+                const Extended v = decimals == 0 ? m * kPow10[0] : m / kPow10[decimals];
+                return negative ? -v : v;
+            }
+        }
+    }
+
     NumberSpans spans;
     if (!scanNumber(text, format.decimalSeparator, spans))
         throwNotANumber(text);
