@@ -24,6 +24,10 @@
 // convert pos line's position by the paste reader itself.
 #include "oracle.h"
 
+#if ZAVCALC_FUZZ_EXPAT
+#include <expat.h>
+#endif
+
 #include "batch.h"
 #include "formats.h"
 #include "framing.h"
@@ -36,7 +40,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <expat.h>
 #include <optional>
 
 namespace {
@@ -374,31 +377,27 @@ void checkGeoJson(const std::string& doc, const std::string& separator, std::uin
     FUZZ_CHECK(nulls == failures, doc);
 }
 
-// The KML of a run: well-formed XML (expat), one Placemark per record that did not
-// fail, the failures counted in the Document's description.
+// The KML of a run: well-formed XML (expat, where the build has it), one Placemark
+// per record that did not fail, the failures counted in the Document's description.
 void checkKml(const std::string& doc, std::uint64_t successes, std::uint64_t failures)
 {
-    struct State {
-        int depth = 0;
-        std::uint64_t placemarks = 0;
-    } state;
+    std::uint64_t placemarks = 0;
+#if ZAVCALC_FUZZ_EXPAT
     XML_Parser parser = XML_ParserCreate("UTF-8");
-    XML_SetUserData(parser, &state);
-    XML_SetElementHandler(
-        parser,
-        [](void* data, const XML_Char* name, const XML_Char**) {
-            auto* s = static_cast<State*>(data);
-            ++s->depth;
-            if (std::string_view(name) == "http://www.opengis.net/kml/2.2 Placemark" ||
-                std::string_view(name) == "Placemark")
-                ++s->placemarks;
-        },
-        [](void* data, const XML_Char*) { --static_cast<State*>(data)->depth; });
+    XML_SetUserData(parser, &placemarks);
+    XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char**) {
+        if (std::string_view(name) == "Placemark")
+            ++*static_cast<std::uint64_t*>(data);
+    });
     const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
     const std::string error = ok ? "" : XML_ErrorString(XML_GetErrorCode(parser));
     XML_ParserFree(parser);
     FUZZ_CHECK(ok, error + "\n" + doc);
-    FUZZ_CHECK(state.placemarks == successes, doc);
+#else
+    for (std::size_t at = 0; (at = doc.find("<Placemark>", at)) != std::string::npos; ++at)
+        ++placemarks;
+#endif
+    FUZZ_CHECK(placemarks == successes, doc);
     const std::uint64_t records = successes + failures;
     const std::string summary = std::to_string(records) + (records == 1 ? " record, " : " records, ") +
                                 (failures == 0 ? "none failed." : std::to_string(failures) + " failed:\n");
