@@ -41,8 +41,8 @@ public:
     void finish(std::string& out);
 
     // Writes the records in `format` instead of text lines (set before the first
-    // feed; nullptr for text). The processor must keep its records; no byte-order
-    // mark is written.
+    // feed; nullptr for text). The processor must keep its records (and need not
+    // write lines); no byte-order mark is written.
     void setFormat(RecordFormat* format) { format_ = format; }
 
     bool anyFailed() const { return anyFailed_; }

@@ -578,7 +578,9 @@ int main(int argc, char** argv)
         break;
     }
     cli::LineProcessor processor(options.batch);
+    // Another format than text needs the records, and not the lines.
     processor.keepRecords(options.format != cli::Format::text);
+    processor.writeLines(options.format == cli::Format::text);
     if (options.firstField < argc)
         return runCommand(processor, options, std::span<char*>(argv + options.firstField, argv + argc));
     return runBatch(processor, options);

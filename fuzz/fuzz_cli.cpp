@@ -730,6 +730,7 @@ FUZZ_TARGET(data, size)
     for (const cli::Format format : {cli::Format::geojson, cli::Format::kml}) {
         cli::LineProcessor p(options);
         p.keepRecords(true);
+        p.writeLines(false);
         cli::BatchStream s(p, false, maxLine);
         cli::RecordFormat writer(format, options.format.decimalSeparator, "fuzz \"<&>\" \x01\xFF");
         s.setFormat(&writer);

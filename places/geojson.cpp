@@ -4,10 +4,22 @@
 #include "places/text.h"
 
 #include <charconv>
+#include <cstring>
+#include <utility>
 
 namespace places {
 
 namespace {
+
+// Whether a text goes into a JSON string as it is: printable ASCII without '"' or
+// '\\', as the calculator's number texts are.
+bool plainJson(std::string_view text)
+{
+    for (const char c : text)
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+            return false;
+    return true;
+}
 
 // ,"NAME":"text" for a text the record has.
 void member(std::string& out, std::string_view name, const std::string& text)
@@ -66,22 +78,45 @@ void GeoJsonWriter::write(const Record& r, std::string& out)
         out += ",\"error\":";
         AppendJsonString(out, r.error);
     }
-    member(out, "LAT", r.latitude);
-    member(out, "LON", r.longitude);
-    member(out, "LATD", r.latDegrees);
-    member(out, "LATM", r.latMinutes);
-    member(out, "LATS", r.latSeconds);
-    member(out, "LATH", r.latLetter);
-    member(out, "LOND", r.lonDegrees);
-    member(out, "LONM", r.lonMinutes);
-    member(out, "LONS", r.lonSeconds);
-    member(out, "LONH", r.lonLetter);
-    member(out, "TRUE_LAT", r.trueLatitude);
-    member(out, "TRUE_LON", r.trueLongitude);
-    member(out, "OFF_BY_M", r.offByMetres);
-    member(out, "unit", r.unit);
-    member(out, "bearing", r.bearing);
-    member(out, "distance", r.distance);
+    const std::pair<std::string_view, const std::string*> texts[] = {
+        {"LAT", &r.latitude},        {"LON", &r.longitude},         {"LATD", &r.latDegrees},
+        {"LATM", &r.latMinutes},     {"LATS", &r.latSeconds},       {"LATH", &r.latLetter},
+        {"LOND", &r.lonDegrees},     {"LONM", &r.lonMinutes},       {"LONS", &r.lonSeconds},
+        {"LONH", &r.lonLetter},      {"TRUE_LAT", &r.trueLatitude}, {"TRUE_LON", &r.trueLongitude},
+        {"OFF_BY_M", &r.offByMetres}, {"unit", &r.unit},            {"bearing", &r.bearing},
+        {"distance", &r.distance},
+    };
+    // The calculator's texts are plain: all of them in one piece, the output grown once.
+    std::size_t size = 0;
+    bool plain = true;
+    for (const auto& [name, text] : texts) {
+        if (!text->empty()) {
+            size += name.size() + text->size() + 6;
+            plain = plain && plainJson(*text);
+        }
+    }
+    if (plain) {
+        const std::size_t at = out.size();
+        out.resize(at + size);
+        char* p = out.data() + at;
+        for (const auto& [name, text] : texts) {
+            if (text->empty())
+                continue;
+            *p++ = ',';
+            *p++ = '"';
+            std::memcpy(p, name.data(), name.size());
+            p += name.size();
+            *p++ = '"';
+            *p++ = ':';
+            *p++ = '"';
+            std::memcpy(p, text->data(), text->size());
+            p += text->size();
+            *p++ = '"';
+        }
+    } else {
+        for (const auto& [name, text] : texts)
+            member(out, name, *text);
+    }
     out += "}}\n";
 }
 
