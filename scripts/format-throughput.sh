@@ -3,7 +3,9 @@
 # GeodSolve, on the direct problems of scripts/cli-throughput.sh (the same start,
 # bearings and distances, from the same pseudo-random sequence), timed side by side;
 # then the peak resident memory of each format on 1,000,000 and 5,000,000 lines
-# (/usr/bin/time -v), which stays flat for text and GeoJSON, which stream.
+# (/usr/bin/time -v), which stays flat for text and GeoJSON, which stream. KML, which
+# holds its document until the end, is measured only up to 1,000,000 lines (about a
+# gigabyte there).
 #
 #   scripts/format-throughput.sh [LINES] [RUNS] [MEMORY-LINES...]
 #       defaults: 200000 lines, 5 runs each, memory on 1000000 and 5000000 lines
@@ -97,6 +99,6 @@ for n in "${memory_lines[@]}"; do
     /usr/bin/time -v "$cli" --format "$1" --input-file "$tmp/memory.txt" >/dev/null 2>"$tmp/time-v" || true
     sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$tmp/time-v"
   }
-  printf "%-12s %14s %14s %14s\n" "$n" "$(peak text)" "$(peak geojson)" "$(peak kml)"
+  printf "%-12s %14s %14s %14s\n" "$n" "$(peak text)" "$(peak geojson)" "$([ "$n" -le 1000000 ] && peak kml || echo -)"
   rm -f "$tmp/memory.txt"
 done
