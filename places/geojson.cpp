@@ -34,7 +34,10 @@ void member(std::string& out, std::string_view name, const std::string& text)
 
 }  // namespace
 
-GeoJsonWriter::GeoJsonWriter(std::string decimalSeparator) : separator_(std::move(decimalSeparator)) {}
+GeoJsonWriter::GeoJsonWriter(std::string decimalSeparator)
+    : separator_(std::move(decimalSeparator)), plainSeparator_(plainJson(separator_))
+{
+}
 
 void GeoJsonWriter::begin(std::string& out)
 {
@@ -75,16 +78,17 @@ void GeoJsonWriter::write(const Record& r, std::string& out)
 
     // Texts that need no escape (the calculator's always, most labels) are written in
     // one piece, the output grown once: a Feature has a dozen of them.
-    bool plain = plainJson(r.label) && plainJson(r.error);
+    // The calculator's texts (and `degrees`' fields, which read as numbers) are digits,
+    // signs, blanks, letters and the decimal separator: plain when the separator is.
+    // What the user wrote is checked.
+    bool plain = plainJson(r.label) && plainJson(r.error) && plainJson(r.bearing) && plainJson(r.distance) &&
+                 (plainSeparator_ || r.kind == Kind::unknown);
     std::size_t size = 160 + line.size() + r.label.size() + r.error.size();
     if (point)
         size += point->longitude.size() + point->latitude.size();
-    for (const auto& [name, text] : texts) {
-        if (!text->empty()) {
+    for (const auto& [name, text] : texts)
+        if (!text->empty())
             size += name.size() + text->size() + 6;
-            plain = plain && plainJson(*text);
-        }
-    }
     if (!plain) {
         writeEscaped(r, point ? &*point : nullptr, line, out);
         return;

@@ -38,6 +38,7 @@ private:
     void writeEscaped(const Record& record, const Point* point, std::string_view line, std::string& out);
 
     std::string separator_;
+    bool plainSeparator_;  // the separator needs no escape in JSON
     bool first_ = true;
 };
 
