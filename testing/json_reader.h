@@ -7,8 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,14 +19,14 @@ struct Value {
     enum class Type { null, boolean, number, string, array, object } type = Type::null;
     bool boolean = false;
     std::string text;  // a number as written, or a string's characters (UTF-8)
-    std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Value> items;       // an array's items, or an object's members' values
+    std::vector<std::string> names;  // an object's members' names, in order
 
     const Value* find(std::string_view name) const
     {
-        for (const auto& [n, v] : members)
-            if (n == name)
-                return &v;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return &items[i];
         return nullptr;
     }
     bool isNull() const { return type == Type::null; }
@@ -310,7 +308,8 @@ private:
             Value member;
             if (!value(member))
                 return false;
-            v.members.emplace_back(std::move(name), std::move(member));
+            v.names.push_back(std::move(name));
+            v.items.push_back(std::move(member));
             blanks();
             if (at_ < text_.size() && text_[at_] == ',') {
                 ++at_;
