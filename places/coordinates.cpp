@@ -35,6 +35,32 @@ std::optional<Decimal> parse(std::string_view text, std::string_view separator)
         while (i < text.size() && isDigit(text[i]))
             d.digits += text[i++];
     }
+    // An exponent, as the calculator writes a value too large for its fixed form
+    // ("3.59999988490285E41"): the point moves, the digits stay.
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e') && !d.digits.empty()) {
+        ++i;
+        bool down = false;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            down = text[i++] == '-';
+        long exponent = 0;
+        const std::size_t first = i;
+        for (; i < text.size() && isDigit(text[i]) && exponent <= 400; ++i)
+            exponent = exponent * 10 + (text[i] - '0');
+        if (i == first || i != text.size() || exponent > 400)
+            return std::nullopt;
+        if (down) {
+            if (static_cast<std::size_t>(exponent) > d.whole) {
+                d.digits.insert(0, static_cast<std::size_t>(exponent) - d.whole, '0');
+                d.whole = 0;
+            } else {
+                d.whole -= static_cast<std::size_t>(exponent);
+            }
+        } else {
+            d.whole += static_cast<std::size_t>(exponent);
+            if (d.whole > d.digits.size())
+                d.digits.append(d.whole - d.digits.size(), '0');
+        }
+    }
     if (i != text.size() || d.digits.empty())
         return std::nullopt;
     return d;

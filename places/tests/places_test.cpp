@@ -94,6 +94,9 @@ TEST(Coordinates, KnownPositions)
         {"1299600.0000", true, "1"},           // past a full turn: one turn less, no more
         {"-3600.0000", true, "-1"},
         {"3599.99999999", true, "1"},          // rounds up into the next degree
+        {"3.6E41", false, "100000000000000000000000000000000000000"},  // too large for four decimals
+        {"1.296E6", true, "0"},
+        {"3.6e-3", false, "0.000001"},
     };
     for (const Case& c : cases) {
         const auto got = c.longitude ? places::LongitudeDegrees(c.arcSeconds, ".")
@@ -107,7 +110,7 @@ TEST(Coordinates, ReadsTheRunsSeparatorAndRefusesOtherTexts)
 {
     EXPECT_EQ(places::LatitudeDegrees("185320,0000", ","), "51.477777778");
     EXPECT_EQ(places::LongitudeDegrees("1295994\xD9\xAB" "6900", "\xD9\xAB"), "-0.001475");
-    for (const char* bad : {"", "-", ",5x", "185320.0000", "1e5", "185320,0000,1", " 1,0", "NAN"})
+    for (const char* bad : {"", "-", ",5x", "185320.0000", "185320,0000,1", " 1,0", "NAN", "1E", "E5", "1E401", "1E5x"})
         EXPECT_FALSE(places::LatitudeDegrees(bad, ",")) << bad;
 }
 

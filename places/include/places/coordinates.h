@@ -18,7 +18,9 @@ inline constexpr int kDegreeDecimals = 9;
 
 // A simulator latitude in arc-seconds (signed, north positive), as degrees.
 // `separator` is the decimal separator the text was written with; the result always
-// has '.'. Nothing when the text is not [-]digits[separator digits].
+// has '.'. Nothing when the text is not [-]digits[separator digits][E[-]digits] (the
+// exponent, up to 400, is how the calculator writes a value too large for four
+// decimals).
 std::optional<std::string> LatitudeDegrees(std::string_view arcSeconds, std::string_view separator);
 
 // A simulator longitude in arc-seconds, counted eastward, as degrees between -180
