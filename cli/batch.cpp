@@ -54,14 +54,25 @@ std::optional<std::string_view> hemisphere(std::string_view text, std::string_vi
     return std::nullopt;
 }
 
+// A field's text into an entry's string, reused from line to line: within its
+// capacity, no more than a copy (assign() first checks whether the two overlap,
+// which a field of the line and the entry never do).
+void setText(std::string& to, std::string_view text)
+{
+    to.clear();
+    to.append(text);
+}
+
 // The distance unit a field names, in any case: ft, feet, foot, m, metre(s),
 // meter(s), nm, nmi.
 calc::DistanceStyle unitNamed(std::string_view text)
 {
-    std::string lower(text.size() <= 6 ? text : std::string_view());
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    if (text.size() > 6)
+        return calc::DistanceStyle::none;
+    char folded[6];
+    for (std::size_t i = 0; i < text.size(); ++i)
+        folded[i] = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    const std::string_view lower(folded, text.size());
     if (lower == "ft" || lower == "feet" || lower == "foot")
         return calc::DistanceStyle::feet;
     if (lower == "m" || lower == "metre" || lower == "metres" || lower == "meter" || lower == "meters")
@@ -120,7 +131,9 @@ void LineProcessor::startRecord(std::uint64_t lines)
 
 LineStatus LineProcessor::process(std::string_view line, std::string& out)
 {
-    startRecord(1 + static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\n')));
+    startRecord(line.find('\n') == std::string_view::npos
+                    ? 1
+                    : 1 + static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\n')));
     const bool crlf = !line.empty() && line.back() == '\r';
     if (crlf)
         line.remove_suffix(1);
@@ -525,9 +538,9 @@ LineStatus LineProcessor::offset(const Line& line, std::string& out)
     if (options_.offsetsNeedTheirConversion && failedConversion_ != 0)
         return invalid(out, "the conversion on line " + std::to_string(failedConversion_) +
                                 " failed, so there is no reference for this offset");
-    e.bearing.assign(fields[2]);
-    e.distance.assign(fields[3]);
-    e.latHemisphere.assign(*latH);
+    setText(e.bearing, fields[2]);
+    setText(e.distance, fields[3]);
+    setText(e.latHemisphere, *latH);
 
     const std::size_t mark = out.size();
     try {

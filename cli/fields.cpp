@@ -1,6 +1,7 @@
 #include "fields.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cli {
 
@@ -23,33 +24,39 @@ void SplitText(std::string_view text, Line& line)
 {
     line.clear();
     line.raw = text;
-    // An invisible tab at the end of a blank-separated line does not make it a
-    // tab-separated one; inside a tab-separated line every field counts, the empty
-    // ones at its end included.
-    const std::string_view trimmed = text.substr(0, text.find_last_not_of(" \t") + 1);
     std::vector<std::string_view>& f = line.fields;
-    if (trimmed.find('\t') != std::string_view::npos) {
+    // An invisible tab at the end of a blank-separated line does not make it a
+    // tab-separated one: a tab counts only when something other than blanks and tabs
+    // follows it.
+    const auto* tab = static_cast<const char*>(std::memchr(text.data(), '\t', text.size()));
+    const std::size_t firstTab = tab ? static_cast<std::size_t>(tab - text.data()) : text.size();
+    if (firstTab < text.size() && text.find_first_not_of(" \t", firstTab) != std::string_view::npos) {
+        // Inside a tab-separated line every field counts, blanks and the empty ones
+        // at its end included.
         std::size_t start = 0;
         for (;;) {
-            const std::size_t tab = text.find('\t', start);
-            if (tab == std::string_view::npos) {
+            const std::size_t next = text.find('\t', start);
+            if (next == std::string_view::npos) {
                 f.push_back(text.substr(start));
                 break;
             }
-            f.push_back(text.substr(start, tab - start));
-            start = tab + 1;
+            f.push_back(text.substr(start, next - start));
+            start = next + 1;
         }
     } else {
-        std::size_t i = 0;
-        const std::size_t n = trimmed.size();
-        while (i < n) {
-            while (i < n && trimmed[i] == ' ')
-                ++i;
-            const std::size_t start = i;
-            while (i < n && trimmed[i] != ' ')
-                ++i;
-            if (i > start)
-                f.push_back(trimmed.substr(start, i - start));
+        // Fields at runs of blanks, up to the trailing tabs if any. Each runs to the
+        // next blank: memchr finds it faster than a loop over its bytes.
+        const char* p = text.data();
+        const char* const end = p + firstTab;
+        while (p < end) {
+            if (*p == ' ') {
+                ++p;
+                continue;
+            }
+            const void* blank = std::memchr(p, ' ', static_cast<std::size_t>(end - p));
+            const char* const fieldEnd = blank ? static_cast<const char*>(blank) : end;
+            f.emplace_back(p, static_cast<std::size_t>(fieldEnd - p));
+            p = fieldEnd;
         }
     }
     const std::size_t k = LabelStart(f);

@@ -71,6 +71,8 @@ void AppendCsvField(std::string& out, std::string_view text, char delimiter);
 // Whether a line is blank: nothing but blanks and tabs.
 inline bool IsBlankLine(std::string_view line)
 {
+    if (!line.empty() && line.front() != ' ' && line.front() != '\t')
+        return false;  // most lines: decided by their first byte
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 

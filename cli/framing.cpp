@@ -182,7 +182,9 @@ BatchStream::State BatchStream::feed(std::string_view bytes, std::string& out)
             pending_.append(piece);
             line = std::string_view(pending_).substr(lineStart);
         }
-        const QuoteState q = scan(heldLines_ == 0 ? withoutByteOrderMark(line, nullptr) : line, heldLines_ > 0);
+        // Only CSV has quotes that run on: a tab or blank line ends here.
+        const QuoteState q =
+            csv_ ? scan(heldLines_ == 0 ? withoutByteOrderMark(line, nullptr) : line, heldLines_ > 0) : QuoteState{};
         if (q.open) {
             // The record goes on over the next line.
             if (q.openedHere)

@@ -11,6 +11,27 @@ constexpr const char* kColumns[] = {"LAT", "LON", "LATD", "LATM", "LATS", "LATH"
 constexpr const char* kCompareColumns[] = {"TRUE_LAT", "TRUE_LON", "OFF_BY_M"};
 constexpr const char* kLabelColumn = "LABEL";
 
+// n bytes from `from` to `to`, for the short texts of a result (a letter, two
+// digits, "185024.4896") without a call into the C library for each: two
+// overlapping copies of a fixed size cover every length in their range.
+inline void copyShort(char* to, const char* from, std::size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n >= 2 && n < 4) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+        *to = *from;
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
 }  // namespace
 
 void AppendJoined(std::string& out, std::initializer_list<const std::string*> texts, char separator)
@@ -26,7 +47,7 @@ void AppendJoined(std::string& out, std::initializer_list<const std::string*> te
         if (!first)
             *p++ = separator;
         first = false;
-        std::memcpy(p, t->data(), t->size());
+        copyShort(p, t->data(), t->size());
         p += t->size();
     }
 }

@@ -1,12 +1,13 @@
 // Internal: the 18-significant-digit decimal form of a value, the first step of
-// FormatFixed4. Exposed only so the tests can hold the fast path against the
-// general one.
+// FormatFixed4. Exposed only so the tests can hold the fast paths against the
+// general ones.
 #pragma once
 
 #include "extended.h"
 
 #include <array>
 #include <optional>
+#include <string>
 
 namespace calc::detail {
 
@@ -28,5 +29,9 @@ std::optional<Decimal18> toDecimal18Fast(double x);
 // The general conversion alone: the exact decimal expansion of the value in big
 // integers, rounded to 18 digits. Exact for every finite extended value.
 Decimal18 toDecimal18General(Extended magnitude);
+
+// FormatFixed4's text from the 18 digits of a nonzero magnitude, digit by digit: what
+// it writes for every value outside its integer path (doubles below 10^11).
+std::string fixed4FromDigits(const Decimal18& d, bool negative, const std::string& sep);
 
 }  // namespace calc::detail

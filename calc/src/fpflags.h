@@ -39,7 +39,12 @@ namespace calc::detail {
 inline void clearErrorFlags()
 {
 #if ZAVCALC_HARDWARE_FLAGS
-    std::feclearexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    // Reading the flags is cheap; clearing them rewrites the x87 environment and the
+    // SSE control register, which costs more than a whole offset's arithmetic. A
+    // calculation almost always starts with them clear already.
+    constexpr int kErrors = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+    if (std::fetestexcept(kErrors) != 0)
+        std::feclearexcept(kErrors);
 #endif
 #if !ZAVCALC_NATIVE_EXTENDED
     soft::stickyFlags = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -207,8 +208,67 @@ KeptDigits keepSignificantDigits(const NumberSpans& spans, std::size_t limit, Ke
 
 }  // namespace
 
+namespace {
+
+// A plain text, as nearly every field holds: an optional '-', digits, and at most one
+// (one-byte) separator with digits after it; nothing else, and at most 19 significant
+// digits. Gives the integer of its significant digits and how many digits follow the
+// separator, as the fast path below would from the spans; false for any other text,
+// which the whole grammar then reads.
+bool readPlainDecimal(std::string_view text, char sep, bool& negative, std::uint64_t& mantissa,
+                      std::size_t& decimals)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t m = 0;
+    int significant = 0;
+    const auto digits = [&] {
+        const char* const start = p;
+        for (; p < end && isDigit(*p); ++p) {
+            if (m != 0 || *p != '0') {  // leading zeros only hold places
+                m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+                ++significant;
+            }
+        }
+        return static_cast<std::size_t>(p - start);
+    };
+    std::size_t count = digits();
+    decimals = 0;
+    if (p < end && *p == sep) {
+        ++p;
+        decimals = digits();
+        count += decimals;
+    }
+    if (p != end || count == 0 || significant > 19)
+        return false;
+    mantissa = m;
+    return true;
+}
+
+}  // namespace
+
 Extended ParseNumber(std::string_view text, const NumberFormat& format)
 {
+    if (format.decimalSeparator.size() == 1) {
+        // The fast path below without reading the text twice: the same operations on
+        // the same integer and power of ten.
+        bool negative;
+        std::uint64_t mantissa;
+        std::size_t decimals;
+        if (readPlainDecimal(text, format.decimalSeparator[0], negative, mantissa, decimals)) {
+            if (mantissa == 0)
+                return negative ? -Extended(0.0) : Extended(0.0);
+            if (decimals <= static_cast<std::size_t>(kMaxExactPow10)) {
+                const Extended m = mantissa;
+                const Extended v = decimals == 0 ? m * kPow10[0] : m / kPow10[decimals];
+                return negative ? -v : v;
+            }
+        }
+    }
+
     NumberSpans spans;
     if (!scanNumber(text, format.decimalSeparator, spans))
         throwNotANumber(text);
@@ -300,6 +360,28 @@ constexpr auto kU128Pow10 = makeU128Pow10();
 constexpr std::uint64_t kLow18 = 100000000000000000ULL;   // 10^17
 constexpr std::uint64_t kHigh18 = 1000000000000000000ULL; // 10^18
 
+// "00" to "99", for writing digits two at a time.
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The nine decimal digits of v < 10^9, leading zeros included, two at a time: the
+// 18 digits of every number written otherwise cost a division each.
+void writeNineDigits(std::uint32_t v, char* out)
+{
+    out[0] = static_cast<char>('0' + v / 100000000);
+    v %= 100000000;
+    for (int i = 7; i > 0; i -= 2) {
+        const std::uint32_t pair = (v % 100) * 2;
+        v /= 100;
+        out[i] = kPairs[pair];
+        out[i + 1] = kPairs[pair + 1];
+    }
+}
+
 // round(m * 2^e * 10^k) with ties to even, exactly; false if it does not fit.
 bool scaledRound(std::uint64_t m, int e, int k, u128& out)
 {
@@ -338,17 +420,21 @@ bool scaledRound(std::uint64_t m, int e, int k, u128& out)
     return true;
 }
 
-}  // namespace
-
-std::optional<Decimal18> toDecimal18Fast(double x)
+// The 18-significant-digit decimal of x as an integer: x ~= digits * 10^(exponent - 18)
+// with 10^17 <= digits < 10^18, rounded to nearest with ties to even; false for an x
+// outside [1e-5, 1e38).
+bool decimal18Integer(double x, std::uint64_t& digits, int& exponent)
 {
     constexpr int kLeastDecimalExponent = -5;  // of the least value taken, 1e-5
     if (!(x >= 1e-5 && x < 1e38))
-        return std::nullopt;
+        return false;
 
-    int binExp;
-    const double frac = std::frexp(x, &binExp);  // x = frac * 2^binExp, frac in [0.5, 1)
-    const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));
+    // x = m * 2^e with m of 53 bits, read from its fields: x is a normal positive
+    // double here. binExp is the exponent of x = frac * 2^binExp, frac in [0.5, 1).
+    const auto fields = std::bit_cast<std::uint64_t>(x);
+    const int biased = static_cast<int>(fields >> 52);
+    const std::uint64_t m = (fields & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int binExp = biased - 1022;
     const int e = binExp - 53;
 
     // floor(log10(2^(binExp-1))) is floor(log10(x)) or one below it; the loop below
@@ -368,21 +454,68 @@ std::optional<Decimal18> toDecimal18Fast(double x)
             ++dec;
             continue;
         }
-        auto v = static_cast<std::uint64_t>(n);
-        int exponent = dec + 1;
-        if (v == kHigh18) {  // rounded up to the next power of ten
-            v = kLow18;
+        digits = static_cast<std::uint64_t>(n);
+        exponent = dec + 1;
+        if (digits == kHigh18) {  // rounded up to the next power of ten
+            digits = kLow18;
             ++exponent;
         }
-        Decimal18 d{};
-        for (int i = 17; i >= 0; --i) {
-            d.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        }
-        d.exponent = exponent;
-        return d;
+        return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+constexpr std::array<std::uint64_t, 19> makeU64Pow10()
+{
+    std::array<std::uint64_t, 19> p{};
+    std::uint64_t v = 1;
+    for (auto& x : p) {
+        x = v;
+        v *= 10;
+    }
+    return p;
+}
+constexpr auto kU64Pow10 = makeU64Pow10();
+
+// FormatFixed4's text of digits * 10^(exponent - 18), from decimal18Integer, for
+// -4 <= exponent <= 11: all its digits to the fourth decimal are kept (at most 15),
+// rounded half away from zero on the rest, as FormatFixed4 does with the digits.
+std::string fixed4FromDecimal18(std::uint64_t digits, int exponent, bool negative, const std::string& sep)
+{
+    const int keep = exponent + 4;  // 0 to 15
+    const std::uint64_t divisor = kU64Pow10[static_cast<std::size_t>(18 - keep)];
+    // In ten-thousandths: the kept digits, plus one when the first one dropped is 5 or more.
+    std::uint64_t units = digits / divisor;
+    if (digits % divisor >= divisor / 2)
+        ++units;
+    std::array<char, 64> text;
+    char* p = text.data();
+    if (negative && units != 0)
+        *p++ = '-';
+    p = std::to_chars(p, text.data() + text.size(), units / 10000).ptr;
+    p = std::copy(sep.begin(), sep.end(), p);
+    const auto fraction = static_cast<std::uint32_t>(units % 10000);
+    const std::uint32_t high = fraction / 100 * 2, low = fraction % 100 * 2;
+    *p++ = kPairs[high];
+    *p++ = kPairs[high + 1];
+    *p++ = kPairs[low];
+    *p++ = kPairs[low + 1];
+    return std::string(text.data(), p);
+}
+
+}  // namespace
+
+std::optional<Decimal18> toDecimal18Fast(double x)
+{
+    std::uint64_t v;
+    int exponent;
+    if (!decimal18Integer(x, v, exponent))
+        return std::nullopt;
+    Decimal18 d;
+    writeNineDigits(static_cast<std::uint32_t>(v / 1000000000), d.digits.data());
+    writeNineDigits(static_cast<std::uint32_t>(v % 1000000000), d.digits.data() + 9);
+    d.exponent = exponent;
+    return d;
 }
 
 Decimal18 toDecimal18(Extended magnitude)
@@ -396,23 +529,13 @@ Decimal18 toDecimal18(Extended magnitude)
 
 }  // namespace detail
 
-std::string FormatFixed4(Extended value, const NumberFormat& format)
+namespace detail {
+
+std::string fixed4FromDigits(const Decimal18& d, bool negative, const std::string& sep)
 {
     constexpr int kDecimals = 4;
     constexpr int kPrecision = 15;
-    const std::string& sep = format.decimalSeparator;
-
-    if (isNaN(value))
-        return "NAN";
-    if (isInf(value))
-        return signBit(value) ? "-INF" : "INF";
-
     const auto zero = [&] { return "0" + sep + "0000"; };
-    if (value == Extended(0.0))
-        return zero();
-
-    const bool negative = signBit(value);
-    const detail::Decimal18 d = detail::toDecimal18(absolute(value));
 
     // Keep as many digits as reach the fourth decimal, 15 at most, and round half
     // away from zero on the digit after them.
@@ -481,6 +604,33 @@ std::string FormatFixed4(Extended value, const NumberFormat& format)
             *p++ = digitAt(exponent + k);
     }
     return std::string(begin, p);
+}
+
+}  // namespace detail
+
+std::string FormatFixed4(Extended value, const NumberFormat& format)
+{
+    const std::string& sep = format.decimalSeparator;
+
+    if (isNaN(value))
+        return "NAN";
+    if (isInf(value))
+        return signBit(value) ? "-INF" : "INF";
+
+    if (value == Extended(0.0))
+        return "0" + sep + "0000";
+
+    const bool negative = signBit(value);
+    const Extended magnitude = absolute(value);
+    // Every result the calculations show: a double below 10^11, whose 18 digits are
+    // rounded to the fourth decimal as one integer instead of digit by digit.
+    const double x = static_cast<double>(magnitude);
+    std::uint64_t digits;
+    int exponent;
+    if (Extended(x) == magnitude && sep.size() <= 32 && detail::decimal18Integer(x, digits, exponent) &&
+        exponent <= 11)
+        return detail::fixed4FromDecimal18(digits, exponent, negative, sep);
+    return detail::fixed4FromDigits(detail::toDecimal18(magnitude), negative, sep);
 }
 
 std::string IntToStr(std::int32_t value) { return std::to_string(value); }

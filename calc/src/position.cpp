@@ -185,18 +185,19 @@ OffsetResult OffsetPosition(const OffsetEntry& entry, const ReferencePosition& r
     const double simLongitude = toDouble(newLon * Extended(3600.0));
     raiseOnErrorFlags();
 
-    OffsetResult out;
-    out.latitude = FormatFixed4(simLatitude, format);
-    out.longitude = FormatFixed4(simLongitude, format);
-    out.latDegrees = IntToStr(latDms.degrees);
-    out.latMinutes = IntToStr(latDms.minutes);
-    out.latSeconds = FormatFixed4(latDms.seconds, format);
-    out.lonDegrees = IntToStr(lonDms.degrees);
-    out.lonMinutes = IntToStr(lonDms.minutes);
-    out.lonSeconds = FormatFixed4(lonDms.seconds, format);
-    out.latLetter.assign(1, latLetter);
-    out.lonLetter.assign(1, lonLetter);
-    return out;
+    // Each text made in its place in the result.
+    return OffsetResult{
+        .latitude = FormatFixed4(simLatitude, format),
+        .longitude = FormatFixed4(simLongitude, format),
+        .latDegrees = IntToStr(latDms.degrees),
+        .latMinutes = IntToStr(latDms.minutes),
+        .latSeconds = FormatFixed4(latDms.seconds, format),
+        .lonDegrees = IntToStr(lonDms.degrees),
+        .lonMinutes = IntToStr(lonDms.minutes),
+        .lonSeconds = FormatFixed4(lonDms.seconds, format),
+        .latLetter = std::string(1, latLetter),
+        .lonLetter = std::string(1, lonLetter),
+    };
 }
 
 }  // namespace calc

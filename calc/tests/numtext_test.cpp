@@ -523,6 +523,46 @@ TEST(Decimal18, FastPathTakesEveryDoubleFrom1e5To1e38)
     EXPECT_FALSE(calc::detail::toDecimal18Fast(bound).has_value());
 }
 
+// FormatFixed4 rounds a double below 10^11 as one integer; the route digit by digit
+// judges it where the rounding decides: random magnitudes from 1e-5 up, the doubles
+// nearest the midpoints of the fourth decimal and their neighbours, exact ties
+// (binary fractions such as 1.03125), and the carries into another integer digit
+// (9.99995, 99999999999.99995), of either sign and with a one- and a two-byte
+// separator.
+TEST(FormatFixed4, IntegerPathAgreesWithTheDigits)
+{
+    std::mt19937_64 rng(44);
+    auto check = [](double x) {
+        for (const char* sep : {".", "\xd9\xab"}) {
+            const std::string digits =
+                calc::detail::fixed4FromDigits(calc::detail::toDecimal18General(std::fabs(x)), x < 0, sep);
+            ASSERT_EQ(FormatFixed4(x, NumberFormat{sep}), digits) << bits(x);
+        }
+    };
+    const auto both = [&](double x) {
+        check(x);
+        check(std::nextafter(x, 0.0));
+        check(std::nextafter(x, 1e300));
+        check(-x);
+    };
+    std::uniform_real_distribution<double> decade(-5.5, 12.5);
+    for (int n = 0; n < 40000; ++n)
+        both(std::pow(10.0, decade(rng)));
+    for (int n = 0; n < 20000; ++n) {
+        const auto places = static_cast<int>(rng() % 15) + 1;
+        const auto units = static_cast<double>(rng() % static_cast<std::uint64_t>(std::pow(10.0, places)));
+        both((units + 0.5) / 1e4);
+    }
+    for (int n = 0; n < 20000; ++n)
+        both(std::ldexp(static_cast<double>(rng() % (std::uint64_t{1} << 30)), -static_cast<int>(rng() % 24)));
+    for (int p = -4; p <= 12; ++p) {
+        const double t = std::pow(10.0, p);
+        both(t);
+        both(t - 0.00005);
+        both(t - 0.00004);
+    }
+}
+
 TEST(Decimal18, TiesGoToEven)
 {
     // 1.000003814697265625 -> 1.00000381469726562 (the 18th digit 2 is even)

@@ -2,6 +2,7 @@
 #include "batch.h"
 
 #include "framing.h"
+#include "output.h"
 #include "tool.h"
 #include "zavcalc/degrees.h"
 #include "zavcalc/errors.h"
@@ -1110,6 +1111,23 @@ TEST(BatchStream, OverlongLineIsAnsweredAndSkipped)
                                  cli::LineProcessor().process("offset nm 90 123").text + "\n";
     EXPECT_EQ(out, expected);
     EXPECT_TRUE(s.anyFailed());
+}
+
+// The output line is put together without a call per text: texts of every length
+// up to and past the short ones, after text already in the line, each whole and in
+// its place.
+TEST(OutputLine, JoinsTextsOfEveryLength)
+{
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t a = 0; a <= 40; ++a) {
+        for (std::size_t b = 0; b <= 40; b += 3) {
+            const std::string first = alphabet.substr(0, a), second = alphabet.substr(alphabet.size() - b);
+            const std::string third(1, 'x');
+            std::string out = "ahead";
+            cli::AppendJoined(out, {&first, &second, &third}, ';');
+            EXPECT_EQ(out, "ahead" + join({first, second, third}, ';')) << a << " and " << b;
+        }
+    }
 }
 
 TEST(TestingTabSplit, EveryTabSeparatesAndEveryFieldIsKept)
