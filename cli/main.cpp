@@ -1,6 +1,7 @@
 // zavcalc-cli: the calculator's two calculations from the command line or in batch.
 // Options, input, output and the exit status; the lines themselves are batch.h's.
 #include "batch.h"
+#include "formats.h"
 #include "framing.h"
 #include "tool.h"
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -106,6 +108,13 @@ std::string helpText(const std::string& systemSeparator)
         "                            header row; print one naming the output columns\n"
         "                            instead (a command there is answered after it)\n"
         ZAVCALC_HELP_COMPARE_OPTION
+        "  --format F                text (the default: the lines above), geojson (one\n"
+        "                            RFC 7946 FeatureCollection, a Feature per command,\n"
+        "                            written as they come) or kml (one KML Document, a\n"
+        "                            Folder per conversion, written at the end); a failed\n"
+        "                            command is a Feature without geometry or, in KML,\n"
+        "                            listed in the Document's description. --csv and\n"
+        "                            --header then only say how the input is read\n"
         "  --line-buffered           print each line's answer as soon as the line is read\n"
         "  --fail-fast               stop at the first line that fails\n"
         "  --help                    show this help and exit\n"
@@ -120,6 +129,8 @@ std::string helpText(const std::string& systemSeparator)
         "  printf 'convert dms 51 28 40 N 0 0 5.31 W\\noffset ft 45 10000 #mast\\n' | zavcalc-cli\n"
         "  zavcalc-cli --csv --decimal-separator , --input-file places.csv\n"
         "  zavcalc-cli --delimiter ';' --header --decimal-separator , --input-file export.csv\n"
+        "  zavcalc-cli --format geojson --input-file places.txt >places.geojson\n"
+        "  zavcalc-cli --format kml --input-file places.txt >places.kml\n"
         ZAVCALC_HELP_COMPARE_EXAMPLE
         "\n"
         "Exit status: 0 when every line succeeded, 1 when any failed, 2 for a usage error\n"
@@ -309,6 +320,7 @@ struct Options {
     bool failFast = false;
     bool lineBuffered = false;        // each output line written as soon as it is made
     const char* inputFile = nullptr;  // nullptr: standard input
+    cli::Format format = cli::Format::text;
     int firstField = 0;               // argv index of the command; argc when there is none
 };
 
@@ -385,6 +397,9 @@ Parsed parseOptions(int argc, char** argv, Options& options)
                 return usage("option --compare takes geodesic or rhumb");
             if (!cli::CompareAvailable())
                 return usage("this build of zavcalc-cli has no --compare (it needs GeographicLib)");
+        } else if (value("--format")) {
+            if (missing || !cli::FormatNamed(v, options.format))
+                return usage("option --format takes text, geojson or kml");
         } else if (value("--input-file")) {
             if (missing || v.empty())
                 return usage("option --input-file needs a file name");
@@ -411,13 +426,40 @@ Parsed parseOptions(int argc, char** argv, Options& options)
     return Parsed::run;
 }
 
+// The name a KML Document gets: the input file's name without its folders.
+std::string titleOf(const char* inputFile)
+{
+    if (!inputFile || std::strcmp(inputFile, "-") == 0)
+        return "zavcalc-cli";
+    const std::string_view path = inputFile;
+    const std::size_t slash = path.find_last_of(
+#ifdef _WIN32
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 // The one command given as arguments.
-int runCommand(cli::LineProcessor& processor, std::span<char*> arguments)
+int runCommand(cli::LineProcessor& processor, const Options& options, std::span<char*> arguments)
 {
     std::string out;
     std::vector<std::string_view> fields(arguments.begin(), arguments.end());
-    const cli::LineStatus status = processor.processFields(fields, out);
-    out += '\n';
+    cli::LineStatus status;
+    if (options.format == cli::Format::text) {
+        status = processor.processFields(fields, out);
+        out += '\n';
+    } else {
+        cli::RecordFormat format(options.format, options.batch.format.decimalSeparator, titleOf(nullptr));
+        format.begin(out);
+        std::string text;
+        status = processor.processFields(fields, text);
+        if (const places::Record* r = processor.record())
+            format.write(*r, out);
+        format.end(out);
+    }
     if (!writeOut(out, true))
         return outputError();
     return status == cli::LineStatus::failed ? kFailed : kOk;
@@ -447,10 +489,22 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
     std::vector<char> buffer(kChunk);
     std::string out;
     out.reserve(2 * kChunk);
+    // Another format than text: its opening now, its end however the run ends, so
+    // that the output is always a whole document.
+    std::optional<cli::RecordFormat> format;
+    if (options.format != cli::Format::text) {
+        format.emplace(options.format, options.batch.format.decimalSeparator, titleOf(options.inputFile));
+        stream.setFormat(&*format);
+        format->begin(out);
+        if (interactive && !writeOut(out, true))
+            return outputError();
+    }
     for (;;) {
         const long n = input.read(buffer.data(), buffer.size());
         if (n < 0) {
             const int error = errno;
+            if (format)
+                format->end(out);
             if (!writeOut(out, true))
                 return outputError();
             message("cannot read "s + inputName + ": " + std::strerror(error) + "; the lines before were answered");
@@ -468,6 +522,8 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
         if (stopped)
             break;
     }
+    if (format)
+        format->end(out);
     if (!writeOut(out, true))
         return outputError();
     return stream.anyFailed() ? kFailed : kOk;
@@ -522,7 +578,8 @@ int main(int argc, char** argv)
         break;
     }
     cli::LineProcessor processor(options.batch);
+    processor.keepRecords(options.format != cli::Format::text);
     if (options.firstField < argc)
-        return runCommand(processor, std::span<char*>(argv + options.firstField, argv + argc));
+        return runCommand(processor, options, std::span<char*>(argv + options.firstField, argv + argc));
     return runBatch(processor, options);
 }
