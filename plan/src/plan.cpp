@@ -129,6 +129,21 @@ const char* unitName(calc::DistanceStyle unit)
 
 // --- the document ---
 
+bool drawn(const Point& p) { return std::isfinite(p.east) && std::isfinite(p.north); }
+
+std::size_t drawnOffsets(const Panel& panel)
+{
+    return static_cast<std::size_t>(std::count_if(panel.points.begin(), panel.points.end(), [](const Point& p) {
+        return p.kind == PointKind::offset && drawn(p);
+    }));
+}
+
+// "1 offset", "12 offsets".
+std::string counted(std::size_t n, const char* thing)
+{
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 struct Box {
     double left, top, right, bottom;
     double overlap(const Box& o) const
@@ -223,7 +238,7 @@ void Writer::panel(const Plan& plan, const Panel& panel, double x, double y)
     std::vector<const Point*> points;
     double extent = 0.0;  // the largest coordinate, metres
     for (const Point& p : panel.points) {
-        if (!std::isfinite(p.east) || !std::isfinite(p.north))
+        if (!drawn(p))
             continue;
         points.push_back(&p);
         extent = std::max({extent, std::fabs(p.east), std::fabs(p.north)});
@@ -250,7 +265,8 @@ void Writer::panel(const Plan& plan, const Panel& panel, double x, double y)
     // SVG's y grows downwards: north is up.
     const auto toY = [&](double north) { return plotY + kPanelSize / 2 - (north / extent - centreN) * scale; };
 
-    out_ += "<g>\n<title>" + EscapeXml(panel.label) + "</title>\n";
+    out_ += "<g>\n<title>" + EscapeXml(panel.label) + "</title>\n<desc>" + counted(drawnOffsets(panel), "offset") +
+            " around " + EscapeXml(panel.label) + "</desc>\n";
     // Heading: the reference's label and texts.
     text(x, y + 18, shortened(panel.label, kHeadingMost), 15, "start", "#000000", true);
     std::string texts;
@@ -376,19 +392,17 @@ void Writer::document(const Plan& plan)
                          static_cast<double>(columns - 1) * kPanelGap;
     const double height = top + (count == 0 ? 30.0 : static_cast<double>(rows) * (panelHeight + kPanelGap)) + kMargin;
 
-    std::size_t points = 0;
+    std::size_t offsets = 0;
     for (const Panel& p : plan.panels)
-        points += p.points.size();
+        offsets += drawnOffsets(p);
 
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + coordinate(width) +
             "\" height=\"" + coordinate(height) + "\" viewBox=\"0 0 " + coordinate(width) + " " +
             coordinate(height) + "\">\n";
     out_ += "<title>" + EscapeXml(plan.title) + "</title>\n";
-    out_ += "<desc>Plan view of " + EscapeXml(plan.title) + ": " + std::to_string(points) +
-            (points == 1 ? " point" : " points") + " around " + std::to_string(count) +
-            (count == 1 ? " reference" : " references") +
-            ", north up, in metres east and north of each reference.</desc>\n";
+    out_ += "<desc>Plan view of " + EscapeXml(plan.title) + ": " + counted(offsets, "offset") + " around " +
+            counted(count, "reference") + ", north up, in metres east and north of each reference.</desc>\n";
     out_ += "<rect x=\"0\" y=\"0\" width=\"" + coordinate(width) + "\" height=\"" + coordinate(height) +
             "\" fill=\"#ffffff\"/>\n";
     text(kMargin, kMargin + 18, shortened(plan.title, 2 * kHeadingMost), 20, "start", "#000000", true);

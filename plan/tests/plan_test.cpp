@@ -443,6 +443,16 @@ TEST(WriteSvg, PanelsOnePerReferenceAndAnEmptyPlan)
     for (const xmlcheck::Element& e : three.xml.root.children)
         panels += e.name == "g";
     EXPECT_EQ(panels, 3u);
+    // For screen readers: what the picture and each panel hold.
+    EXPECT_EQ(three.xml.root.children.at(1).text,
+              "Plan view of places.txt: 2 offsets around 3 references, north up, in metres east and north of each "
+              "reference.");
+    std::vector<std::string> panelDescs;
+    for (const xmlcheck::Element& e : three.xml.root.children)
+        if (e.name == "g" && e.children.size() > 1 && e.children[1].name == "desc")
+            panelDescs.push_back(e.children[1].text);
+    EXPECT_EQ(panelDescs, (std::vector<std::string>{"1 offset around EGLL", "1 offset around second",
+                                                    "0 offsets around third"}));
     // Two columns: the third panel is under the first.
     EXPECT_NEAR(three.markers.at("third").first, three.markers.at("EGLL").first,
                 std::fabs(three.markers.at("EGLL").first - three.markers.at("second").first) / 2);
