@@ -482,11 +482,10 @@ public:
         return fd_ >= 0;
     }
 
-    // Writes all of `bytes` and closes the file; false (errno set) when that failed.
-    bool writeAndClose(std::string_view bytes)
+    // Writes all of `bytes`; false (errno set) when that failed.
+    bool write(std::string_view bytes)
     {
-        bool ok = true;
-        while (ok && !bytes.empty()) {
+        while (!bytes.empty()) {
 #ifdef _WIN32
             const long n = _write(fd_, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 20)));
 #else
@@ -494,20 +493,23 @@ public:
 #endif
             if (n < 0 && errno == EINTR)
                 continue;
-            ok = n > 0;
-            if (ok)
-                bytes.remove_prefix(static_cast<std::size_t>(n));
+            if (n <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
         }
-        const int error = errno;
+        return true;
+    }
+
+    // False (errno set) when closing failed (a full disk may show only here).
+    bool close()
+    {
 #ifdef _WIN32
         const bool closed = _close(fd_) == 0;
 #else
         const bool closed = ::close(fd_) == 0;
 #endif
         fd_ = -1;
-        if (!ok)
-            errno = error;
-        return ok && closed;
+        return closed;
     }
 
 private:
@@ -673,8 +675,16 @@ int main(int argc, char** argv)
         // its file name, or where the commands came from.
         const bool standardInput = !options.inputFile || std::strcmp(options.inputFile, "-") == 0;
         const std::string title = command ? "command line" : standardInput ? "standard input" : titleOf(options.inputFile);
-        if (!plotFile.writeAndClose(plan::WriteSvg(plot->plan(title)))) {
-            message("cannot write "s + options.plotFile + ": " + std::strerror(errno));
+        // Written as it is made: a plan of many points is never held whole.
+        int error = 0;
+        plan::WriteSvg(plot->take(title), [&](std::string_view piece) {
+            if (error == 0 && !plotFile.write(piece))
+                error = errno != 0 ? errno : EIO;
+        });
+        if (!plotFile.close() && error == 0)
+            error = errno != 0 ? errno : EIO;
+        if (error != 0) {
+            message("cannot write "s + options.plotFile + ": " + std::strerror(error));
             return kUsage;
         }
     }

@@ -59,14 +59,16 @@ void PlotCollector::add(const places::Record& record)
     }
 }
 
-plan::Plan PlotCollector::plan(std::string title) const
+plan::Plan PlotCollector::take(std::string title)
 {
     plan::Plan p;
     p.title = std::move(title);
     p.unit = units_.most();
     p.panels.reserve(panels_.size());
-    for (const auto& [line, panel] : panels_)
-        p.panels.push_back(panel);
+    for (auto& [line, panel] : panels_)
+        p.panels.push_back(std::move(panel));
+    panels_.clear();
+    units_ = {};
     return p;
 }
 

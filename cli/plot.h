@@ -22,9 +22,9 @@ public:
     // positions, which belong to no reference, are not drawn.
     void add(const places::Record& record);
 
-    // The plan so far, titled with the input's name; its scale bar in the unit the
-    // offsets used most.
-    plan::Plan plan(std::string title) const;
+    // The plan, titled with the input's name, its scale bar in the unit the offsets
+    // used most. Takes the points: the collector is empty after it.
+    plan::Plan take(std::string title);
 
 private:
     plan::Panel& panelOf(std::uint64_t referenceLine);

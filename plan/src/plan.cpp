@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 
@@ -161,7 +162,12 @@ struct Box {
 
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
+    // Writes into `out`; with a `sink`, hands `out` to it whenever it holds 64 KB and
+    // at the end, so that a large plan is never held whole.
+    explicit Writer(std::string& out, const std::function<void(std::string_view)>* sink = nullptr)
+        : out_(out), sink_(sink)
+    {
+    }
 
     void document(const Plan& plan);
 
@@ -173,7 +179,16 @@ private:
     void northArrow(double x, double y);
     void scaleBar(const Plan& plan, double x, double y, double pixelsPerMetreLog);
 
+    void spill(bool last = false)
+    {
+        if (sink_ && (last || out_.size() >= 64 * 1024)) {
+            (*sink_)(out_);
+            out_.clear();
+        }
+    }
+
     std::string& out_;
+    const std::function<void(std::string_view)>* sink_;
 };
 
 void Writer::text(double x, double y, std::string_view content, double size, const char* anchor, const char* fill,
@@ -375,6 +390,7 @@ void Writer::panel(const Plan& plan, const Panel& panel, double x, double y)
         text(ax, baseline, shown, kLabelSize, chosen->anchor, p->kind == PointKind::reference ? "#c0392b" : "#000000",
              p->kind == PointKind::reference);
         out_ += "</g>\n";
+        spill();
     }
 
     scaleBar(plan, x + 10, plotY + kPanelSize + 12, std::log10(scale) - std::log10(extent));
@@ -418,6 +434,7 @@ void Writer::document(const Plan& plan)
         panel(plan, plan.panels[i], x, y);
     }
     out_ += "</svg>\n";
+    spill(true);
 }
 
 void appendReplacement(std::string& out) { out += "\xEF\xBF\xBD"; }
@@ -562,8 +579,14 @@ calc::DistanceStyle UnitTally::most() const
 
 void WriteSvg(const Plan& plan, std::ostream& out)
 {
-    const std::string svg = WriteSvg(plan);
-    out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
+    WriteSvg(plan, [&out](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); });
+}
+
+void WriteSvg(const Plan& plan, const std::function<void(std::string_view)>& write)
+{
+    std::string out;
+    out.reserve(72 * 1024);
+    Writer(out, &write).document(plan);
 }
 
 std::string WriteSvg(const Plan& plan)

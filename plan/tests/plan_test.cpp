@@ -473,6 +473,22 @@ TEST(WriteSvg, SameInputSameBytesStreamOrString)
     std::ostringstream stream;
     plan::WriteSvg(p, stream);
     EXPECT_EQ(stream.str(), first);
+    // A plan too big for one piece comes in pieces that make the same bytes.
+    plan::Plan big = p;
+    for (int i = 0; i < 3000; ++i)
+        big.panels[0].points.push_back({"point " + std::to_string(i), PointKind::offset, i % 100 * 7.0, i / 100 * 9.0});
+    const std::string whole = plan::WriteSvg(big);
+    std::string joined;
+    int pieces = 0;
+    plan::WriteSvg(big, [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+    });
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 3);
+    std::ostringstream bigStream;
+    plan::WriteSvg(big, bigStream);
+    EXPECT_EQ(bigStream.str(), whole);
     EXPECT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
     EXPECT_EQ(first.back(), '\n');
     // Numbers are written the same whatever the C library's locale (a comma one where

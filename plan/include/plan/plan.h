@@ -28,6 +28,7 @@
 #include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -68,9 +69,11 @@ struct Plan {
     std::vector<Panel> panels;
 };
 
-// The SVG document, an XML declaration first and a line end last.
+// The SVG document, an XML declaration first and a line end last: whole, or handed
+// to a stream or to `write` in pieces of about 64 KB as it is made (the same bytes).
 std::string WriteSvg(const Plan& plan);
 void WriteSvg(const Plan& plan, std::ostream& out);
+void WriteSvg(const Plan& plan, const std::function<void(std::string_view)>& write);
 
 struct EastNorth {
     double east = 0.0;   // metres
