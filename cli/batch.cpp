@@ -212,6 +212,8 @@ LineStatus LineProcessor::runLabelled(const Line& line, std::string& out)
         return status;
     if (keep_)
         keepLabel(line);
+    if (!lines_)
+        return status;
 
     const char d = delimiter();
     if (options_.header) {
@@ -268,6 +270,10 @@ void LineProcessor::writeField(std::string& out, std::string_view text) const
 
 void LineProcessor::writeFields(std::string& out, std::initializer_list<const std::string*> texts)
 {
+    if (!lines_) {
+        cells_ += texts.size();
+        return;
+    }
     if (cells_ > 0)
         out += delimiter();
     cells_ += texts.size();

@@ -120,6 +120,9 @@ public:
     // Whether each record also fills a places::Record, for the formats other than text
     // (off by default, so that the text path does none of that work).
     void keepRecords(bool keep) { keep_ = keep; }
+    // Whether the output lines are written too (on by default). A caller that only
+    // wants the records turns them off, and `out` then gets at most scraps.
+    void writeLines(bool write) { lines_ = write; }
     // The record the last call gave, when keeping records; nullptr after a blank line,
     // a comment or the header row, which give none.
     const places::Record* record() const { return recorded_ ? &record_ : nullptr; }
@@ -171,6 +174,7 @@ private:
     std::string errorBoxText_;            // of the last failed calculation
     std::uint64_t referenceLine_ = 0;     // the line of the last successful conversion, 0 for none
     bool keep_ = false;                   // fill record_
+    bool lines_ = true;                   // write the output lines
     bool recorded_ = false;               // record_ is the last call's
     places::Record record_;
 

@@ -42,8 +42,8 @@ public:
     void finish(std::string& out);
 
     // Writes the records in `format` instead of text lines (set before the first
-    // feed; nullptr for text). The processor must keep its records; no byte-order
-    // mark is written.
+    // feed; nullptr for text). The processor must keep its records (and need not
+    // write lines); no byte-order mark is written.
     void setFormat(RecordFormat* format) { format_ = format; }
     // Gives every record's point to `plot` as well (--plot; nullptr for none). The
     // processor must keep its records. Rejected records have no point to give.

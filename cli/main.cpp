@@ -656,7 +656,9 @@ int main(int argc, char** argv)
         break;
     }
     cli::LineProcessor processor(options.batch);
+    // Another format than text needs the records, and not the lines; so does the plan.
     processor.keepRecords(options.format != cli::Format::text || options.plotFile);
+    processor.writeLines(options.format == cli::Format::text);
     PlotFile plotFile;
     std::optional<cli::PlotCollector> plot;
     if (options.plotFile) {

@@ -183,21 +183,114 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text)
     return v;
 }
 
+// The usual case without the long division: a value of at most 18 significant digits
+// with at most nine decimals is a count of billionths of an arc-second in 64 bits, and
+// over 3600 a count of billionths of a degree, rounded half away from zero. Nothing
+// when the value is too long for that (the long division then does it).
+std::optional<std::string> fastDegrees(bool negative, std::uint64_t n, std::size_t digits, std::size_t places,
+                                       bool longitude)
+{
+    if (places > 9 || digits > 18)
+        return std::nullopt;
+    constexpr std::uint64_t kPowers[] = {1,          10,          100,          1000,          10000,
+                                         100000,     1000000,     10000000,     100000000,     1000000000};
+    const std::uint64_t scale = kPowers[9 - places];
+    if (n > (std::uint64_t{1} << 62) / scale)
+        return std::nullopt;
+    std::uint64_t billionths = n * scale;  // of an arc-second
+    constexpr std::uint64_t kHalfTurnB = 648000ull * 1000000000, kFullTurnB = 1296000ull * 1000000000;
+    if (longitude && !negative && billionths > kHalfTurnB) {
+        if (billionths >= kFullTurnB) {
+            billionths -= kFullTurnB;
+        } else {
+            billionths = kFullTurnB - billionths;
+            negative = true;
+        }
+    }
+    const std::uint64_t degrees = (billionths + 1800) / 3600;  // half away from zero on the magnitude
+    if (degrees == 0)
+        return std::string("0");
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    std::uint64_t fraction = degrees % 1000000000;
+    std::uint64_t whole = degrees / 1000000000;
+    int decimals = 9;
+    while (decimals > 0 && fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
+    }
+    if (decimals > 0) {
+        for (int k = 0; k < decimals; ++k) {
+            *--p = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = '.';
+    }
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative)
+        *--p = '-';
+    return std::string(p, static_cast<std::size_t>(end - p));
+}
+
+std::optional<std::string> fastDegrees(const Decimal& d, bool longitude)
+{
+    if (d.digits.size() > 18)
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (const char c : d.digits)
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    return fastDegrees(d.negative, n, d.digits.size(), d.digits.size() - d.whole, longitude);
+}
+
+// An arc-second text straight to degrees when it is short enough, without taking its
+// digits apart first (the texts the calculator prints always are).
+std::optional<std::string> fastText(std::string_view text, std::string_view separator, bool longitude)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    std::uint64_t n = 0;
+    std::size_t digits = 0, places = 0;
+    for (; i < text.size() && isDigit(text[i]) && digits < 19; ++i, ++digits)
+        n = n * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (i < text.size() && !separator.empty() && text.substr(i, separator.size()) == separator) {
+        i += separator.size();
+        for (; i < text.size() && isDigit(text[i]) && digits < 19; ++i, ++digits, ++places)
+            n = n * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    if (i != text.size() || digits == 0)
+        return std::nullopt;
+    return fastDegrees(negative, n, digits, places, longitude);
+}
+
 }  // namespace
 
 std::optional<std::string> LatitudeDegrees(std::string_view arcSeconds, std::string_view separator)
 {
+    if (std::optional<std::string> fast = fastText(arcSeconds, separator, false))
+        return fast;
     const std::optional<Decimal> d = parse(arcSeconds, separator);
     if (!d)
         return std::nullopt;
+    if (std::optional<std::string> fast = fastDegrees(*d, false))
+        return fast;
     return degreesOf(*d);
 }
 
 std::optional<std::string> LongitudeDegrees(std::string_view arcSeconds, std::string_view separator)
 {
+    if (std::optional<std::string> fast = fastText(arcSeconds, separator, true))
+        return fast;
     std::optional<Decimal> d = parse(arcSeconds, separator);
     if (!d)
         return std::nullopt;
+    if (std::optional<std::string> fast = fastDegrees(*d, true))
+        return fast;
     wrap(*d);
     return degreesOf(*d);
 }
@@ -221,6 +314,8 @@ std::optional<std::string> DegreesFromDms(std::string_view degrees, std::string_
     total.digits = std::to_string(*deg * 3600 + *min * 60 + secondsWhole);
     total.whole = total.digits.size();
     total.digits += sec->digits.substr(sec->whole);
+    if (std::optional<std::string> fast = fastDegrees(total, false))
+        return fast;
     return degreesOf(total);
 }
 

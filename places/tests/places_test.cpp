@@ -146,6 +146,12 @@ TEST(Coordinates, DegreesGiveTheArcSecondsBack)
             ASSERT_EQ(readBack(*lon, west), arcSecondsText(v, ".")) << lonText << " -> " << *lon;
             ASSERT_GE(billionths(*lon), -180000000000);
             ASSERT_LE(billionths(*lon), 180000000000);
+            // The same value written with more decimals than the short way takes
+            // goes the long way, to the same text.
+            if (v % 7 == 0) {
+                ASSERT_EQ(places::LongitudeDegrees(lonText + "000000", separator), lon) << lonText;
+                ASSERT_EQ(places::LongitudeDegrees("000000000000000" + lonText, separator), lon) << lonText;
+            }
             // As a latitude, either side of the equator.
             const std::int64_t signedLat = (v % 6480000001) - 3240000000;
             const std::string latText = arcSecondsText(signedLat, separator);
@@ -153,6 +159,9 @@ TEST(Coordinates, DegreesGiveTheArcSecondsBack)
             ASSERT_TRUE(lat) << latText;
             ASSERT_LT(std::llabs(billionths(*lat) * 36 - signedLat * 1000), 500) << latText << " -> " << *lat;
             ASSERT_EQ(readBack(*lat, false), arcSecondsText(signedLat, ".")) << latText << " -> " << *lat;
+            if (v % 7 == 0) {
+                ASSERT_EQ(places::LatitudeDegrees(latText + "000000", separator), lat) << latText;
+            }
         }
     }
 }

@@ -24,6 +24,8 @@
 
 namespace places {
 
+struct Point;
+
 class GeoJsonWriter {
 public:
     explicit GeoJsonWriter(std::string decimalSeparator = ".");
@@ -33,6 +35,8 @@ public:
     void end(std::string& out);
 
 private:
+    void writeEscaped(const Record& record, const Point* point, std::string_view line, std::string& out);
+
     std::string separator_;
     bool first_ = true;
 };
