@@ -93,14 +93,19 @@ void BatchStream::record(std::string_view text, std::string& out)
     if (format_) {
         text_.clear();
         const LineStatus status = processor_.process(text, text_);
-        if (const places::Record* r = processor_.record())
+        if (const places::Record* r = processor_.record()) {
             format_->write(*r, out);
+            if (plot_)
+                plot_->add(*r);
+        }
         done(status == LineStatus::failed);
         return;
     }
     const bool crlf = !text.empty() && text.back() == '\r';
     const LineStatus status = processor_.process(text, out);
     out += crlf ? "\r\n" : "\n";
+    if (const places::Record* r = plot_ ? processor_.record() : nullptr)
+        plot_->add(*r);
     done(status == LineStatus::failed);
 }
 

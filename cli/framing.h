@@ -5,6 +5,7 @@
 
 #include "batch.h"
 #include "formats.h"
+#include "plot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,9 @@ public:
     // feed; nullptr for text). The processor must keep its records (and need not
     // write lines); no byte-order mark is written.
     void setFormat(RecordFormat* format) { format_ = format; }
+    // Gives every record's point to `plot` as well (--plot; nullptr for none). The
+    // processor must keep its records. Rejected records have no point to give.
+    void setPlot(PlotCollector* plot) { plot_ = plot; }
 
     bool anyFailed() const { return anyFailed_; }
     bool stopped() const { return stopped_; }
@@ -79,6 +83,7 @@ private:
     bool stopped_ = false;
     bool first_ = true;            // nothing read yet
     RecordFormat* format_ = nullptr;
+    PlotCollector* plot_ = nullptr;
     std::string text_;             // with a format: the text line, not written
 };
 

@@ -3,6 +3,7 @@
 #include "batch.h"
 #include "formats.h"
 #include "framing.h"
+#include "plot.h"
 #include "tool.h"
 
 #include <algorithm>
@@ -115,6 +116,10 @@ std::string helpText(const std::string& systemSeparator)
         "                            command is a Feature without geometry or, in KML,\n"
         "                            listed in the Document's description. --csv and\n"
         "                            --header then only say how the input is read\n"
+        "  --plot FILE.svg           also draw every computed point into FILE.svg, an SVG\n"
+        "                            plan view: one panel per conversion, north up, in\n"
+        "                            metres east and north of it on the calculator's flat\n"
+        "                            model, a scale bar in the unit the offsets used most\n"
         "  --line-buffered           print each line's answer as soon as the line is read\n"
         "  --fail-fast               stop at the first line that fails\n"
         "  --help                    show this help and exit\n"
@@ -131,6 +136,7 @@ std::string helpText(const std::string& systemSeparator)
         "  zavcalc-cli --delimiter ';' --header --decimal-separator , --input-file export.csv\n"
         "  zavcalc-cli --format geojson --input-file places.txt >places.geojson\n"
         "  zavcalc-cli --format kml --input-file places.txt >places.kml\n"
+        "  zavcalc-cli --plot places.svg --input-file places.txt\n"
         ZAVCALC_HELP_COMPARE_EXAMPLE
         "\n"
         "Exit status: 0 when every line succeeded, 1 when any failed, 2 for a usage error\n"
@@ -321,6 +327,7 @@ struct Options {
     bool lineBuffered = false;        // each output line written as soon as it is made
     const char* inputFile = nullptr;  // nullptr: standard input
     cli::Format format = cli::Format::text;
+    const char* plotFile = nullptr;   // --plot: the plan view's file, nullptr for none
     int firstField = 0;               // argv index of the command; argc when there is none
 };
 
@@ -400,6 +407,10 @@ Parsed parseOptions(int argc, char** argv, Options& options)
         } else if (value("--format")) {
             if (missing || !cli::FormatNamed(v, options.format))
                 return usage("option --format takes text, geojson or kml");
+        } else if (value("--plot")) {
+            if (missing || v.empty())
+                return usage("option --plot needs a file name");
+            options.plotFile = v.data();
         } else if (value("--input-file")) {
             if (missing || v.empty())
                 return usage("option --input-file needs a file name");
@@ -442,8 +453,72 @@ std::string titleOf(const char* inputFile)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// The plan view's file (--plot), opened before the run so that a name that cannot be
+// written is a usage error at once, not after a long batch; written at the end.
+class PlotFile {
+public:
+    PlotFile() = default;
+    PlotFile(const PlotFile&) = delete;
+    PlotFile& operator=(const PlotFile&) = delete;
+    ~PlotFile()
+    {
+        if (fd_ >= 0) {
+#ifdef _WIN32
+            _close(fd_);
+#else
+            ::close(fd_);
+#endif
+        }
+    }
+
+    // `path` in UTF-8, as the arguments are; made or emptied.
+    bool open(const char* path)
+    {
+#ifdef _WIN32
+        fd_ = openFile(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY);
+#else
+        fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+#endif
+        return fd_ >= 0;
+    }
+
+    // Writes all of `bytes`; false (errno set) when that failed.
+    bool write(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+#ifdef _WIN32
+            const long n = _write(fd_, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+#else
+            const long n = static_cast<long>(::write(fd_, bytes.data(), bytes.size()));
+#endif
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // False (errno set) when closing failed (a full disk may show only here).
+    bool close()
+    {
+#ifdef _WIN32
+        const bool closed = _close(fd_) == 0;
+#else
+        const bool closed = ::close(fd_) == 0;
+#endif
+        fd_ = -1;
+        return closed;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // The one command given as arguments.
-int runCommand(cli::LineProcessor& processor, const Options& options, std::span<char*> arguments)
+int runCommand(cli::LineProcessor& processor, const Options& options, std::span<char*> arguments,
+               cli::PlotCollector* plot)
 {
     std::string out;
     std::vector<std::string_view> fields(arguments.begin(), arguments.end());
@@ -460,6 +535,8 @@ int runCommand(cli::LineProcessor& processor, const Options& options, std::span<
             format.write(*r, out);
         format.end(out);
     }
+    if (const places::Record* r = plot ? processor.record() : nullptr)
+        plot->add(*r);
     if (!writeOut(out, true))
         return outputError();
     return status == cli::LineStatus::failed ? kFailed : kOk;
@@ -467,7 +544,7 @@ int runCommand(cli::LineProcessor& processor, const Options& options, std::span<
 
 // Commands from a file or standard input, one per line. A read error keeps the lines
 // already answered and says on standard error what failed.
-int runBatch(cli::LineProcessor& processor, const Options& options)
+int runBatch(cli::LineProcessor& processor, const Options& options, cli::PlotCollector* plot)
 {
     Input input;
     const bool standardInput = !options.inputFile || std::strcmp(options.inputFile, "-") == 0;
@@ -485,6 +562,7 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
     const bool interactive = options.lineBuffered || (standardInput && input.isTerminal());
 
     cli::BatchStream stream(processor, options.failFast);
+    stream.setPlot(plot);
     constexpr std::size_t kChunk = 64 * 1024;
     std::vector<char> buffer(kChunk);
     std::string out;
@@ -578,10 +656,39 @@ int main(int argc, char** argv)
         break;
     }
     cli::LineProcessor processor(options.batch);
-    // Another format than text needs the records, and not the lines.
-    processor.keepRecords(options.format != cli::Format::text);
+    // Another format than text needs the records, and not the lines; so does the plan.
+    processor.keepRecords(options.format != cli::Format::text || options.plotFile);
     processor.writeLines(options.format == cli::Format::text);
-    if (options.firstField < argc)
-        return runCommand(processor, options, std::span<char*>(argv + options.firstField, argv + argc));
-    return runBatch(processor, options);
+    PlotFile plotFile;
+    std::optional<cli::PlotCollector> plot;
+    if (options.plotFile) {
+        if (!plotFile.open(options.plotFile)) {
+            message("cannot write "s + options.plotFile + ": " + std::strerror(errno));
+            return kUsage;
+        }
+        plot.emplace(options.batch.format);
+    }
+    const bool command = options.firstField < argc;
+    const int status = command ? runCommand(processor, options, std::span<char*>(argv + options.firstField, argv + argc),
+                                            plot ? &*plot : nullptr)
+                               : runBatch(processor, options, plot ? &*plot : nullptr);
+    if (plot) {
+        // The plan of what was computed, however the run ended. Named as the input is:
+        // its file name, or where the commands came from.
+        const bool standardInput = !options.inputFile || std::strcmp(options.inputFile, "-") == 0;
+        const std::string title = command ? "command line" : standardInput ? "standard input" : titleOf(options.inputFile);
+        // Written as it is made: a plan of many points is never held whole.
+        int error = 0;
+        plan::WriteSvg(plot->take(title), [&](std::string_view piece) {
+            if (error == 0 && !plotFile.write(piece))
+                error = errno != 0 ? errno : EIO;
+        });
+        if (!plotFile.close() && error == 0)
+            error = errno != 0 ? errno : EIO;
+        if (error != 0) {
+            message("cannot write "s + options.plotFile + ": " + std::strerror(error));
+            return kUsage;
+        }
+    }
+    return status;
 }
