@@ -752,6 +752,8 @@ def main():
     ui = os.path.join(args.source_dir, "ui")
     os.makedirs(args.out, exist_ok=True)
     build = Build(args.out)
+    # First of all, as a rename in Designer is the likeliest slip.
+    names = script_names(ui)
     title, window = main_window(os.path.join(ui, "zavcalc.ui"))
     about = about_box(os.path.join(ui, "Zavcalc_about.ui"))
 
@@ -797,7 +799,7 @@ def main():
     with open(build.path("manifest.webmanifest"), "w", encoding="utf-8") as out:
         json.dump(manifest, out, indent=1)
 
-    module = {"names": script_names(ui)}
+    module = {"names": names}
     if args.module_dir:
         module.update(wasm=build.url("zavcalc-core.wasm"), wasmIntegrity=build.integrity("zavcalc-core.wasm"))
     page = PAGE.format(
