@@ -716,6 +716,21 @@ def without_style_comments(css):
     return re.sub(r"([{};,])\n", r"\1", css)
 
 
+def check_form_size_in_style(css):
+    """The style sheet's media queries that depend on the form's size: the finger layout
+    below its width, and the frame drawn around it with 12 px to spare on each side. A
+    form made larger here must move them too."""
+    queries = {
+        f"(max-width: {CLIENT_WIDTH - 0.02:g}px)": "the finger layout, below the form's width",
+        f"(min-width: {CLIENT_WIDTH + 24}px) and (min-height: {CLIENT_HEIGHT + MENU_BAR_HEIGHT + 24}px)":
+            "the frame around the form",
+    }
+    for query, what in queries.items():
+        if f"@media {query}" not in css:
+            sys.exit(f"generate.py: zavcalc.css has no @media {query} for {what}"
+                     f" ({CLIENT_WIDTH}x{CLIENT_HEIGHT + MENU_BAR_HEIGHT} px)")
+
+
 class Build:
     """The files this run writes, each named in the page with its version, so that a
     page, and the service worker, can never take one build's file for another's."""
@@ -769,6 +784,8 @@ def main():
     if args.module_dir:
         for name in MODULE_FILES:
             shutil.copyfile(os.path.join(args.module_dir, name), build.path(name))
+
+    check_form_size_in_style(open(build.path("zavcalc.css"), encoding="utf-8").read())
 
     _, _, icon = read_xpm(os.path.join(ui, "resources", "MAINICON.xpm"))
     write_png(build.path("icon-192.png"), icon, 6)
