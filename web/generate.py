@@ -618,19 +618,18 @@ FONT_FILE = "liberation-sans.woff2"
 
 
 def names_the_script_needs(ui):
-    """The ids the page's scripts ask for by name, each $('...'): the page's own, which
+    """The ids the page's script asks for by name, each $('...'): the page's own, which
     this generator writes (the error box, the build's data). A .ui object's name quoted
-    in a script stops the build: the scripts take those from SCRIPT_NAMES (calc's
-    names for what they hold may be quoted, "ddmmss" being both)."""
-    names = []
+    in any of the page's scripts stops the build: they take those from SCRIPT_NAMES
+    (calc's names for what they hold may be quoted, "ddmmss" being both)."""
     for name in (n for n in STATIC_FILES if n.endswith(".js")):
         script = without_comment_lines(open(os.path.join(HERE, name), encoding="utf-8").read())
         quoted = set(re.findall(r"""['"`]([\w-]+)['"`]""", script)) & names_in_the_ui(ui) - calc_names()
         if quoted:
             sys.exit(f"generate.py: {name} names {', '.join(sorted(quoted))} from the .ui itself;"
                      f" it takes them from the page's names (SCRIPT_NAMES)")
-        names += re.findall(r"\$\('([\w-]+)'\)", script)
-    return names
+    script = without_comment_lines(open(os.path.join(HERE, "zavcalc-page.js"), encoding="utf-8").read())
+    return re.findall(r"\$\('([\w-]+)'\)", script)
 
 
 def ui_classes(path):
@@ -839,7 +838,7 @@ def main():
         sys.exit(f"generate.py: ids used twice in the page: {', '.join(doubled)}")
     missing = sorted(set(names_the_script_needs(ui)) - set(ids))
     if missing:
-        sys.exit(f"generate.py: the page's scripts need ids the page lacks: {', '.join(missing)}")
+        sys.exit(f"generate.py: zavcalc-page.js needs ids the page lacks: {', '.join(missing)}")
     with open(build.path("index.html"), "w", encoding="utf-8") as out:
         out.write(page)
 

@@ -165,8 +165,9 @@
   }
 
   function offcalcBtnClick() {
-    const r = core.offsetPosition(entryOf(OFFSET_ENTRY, { unit: core.DistanceStyle[chosen(UNIT_OPTIONS) || 'none'],
-      latHemisphere: $(NAMES.hemispheres.latHemisphere).value }), separator);
+    const entry = entryOf(OFFSET_ENTRY, { unit: core.DistanceStyle[chosen(UNIT_OPTIONS) || 'none'],
+      latHemisphere: $(NAMES.hemispheres.latHemisphere).value });
+    const r = core.offsetPosition(entry, separator);
     if (r.error !== undefined) return r;
     showResults(OFFSET_RESULTS, r.result);
     offsetOfShownReference = true;
