@@ -95,6 +95,7 @@ void LineProcessor::setReference(const calc::ReferencePosition& reference, std::
     reference_ = reference;
     latHemisphere_.assign(latHemisphere);
     failedConversion_ = 0;
+    referenceLine_ = 0;
 }
 
 LineResult LineProcessor::process(std::string_view line)
@@ -121,6 +122,11 @@ void LineProcessor::startRecord(std::uint64_t lines)
     next_ += lines;
     errorBoxText_.clear();
     cells_ = 0;
+    recorded_ = false;
+    if (keep_) {
+        record_.clear();
+        record_.line = line_;
+    }
 }
 
 LineStatus LineProcessor::process(std::string_view line, std::string& out)
@@ -157,6 +163,7 @@ LineStatus LineProcessor::process(std::string_view line, std::string& out)
             return LineStatus::ok;
         out += crlf ? "\r\n" : "\n";
     }
+    recorded_ = keep_;
     if (!wellFormed) {
         if (mayBeConversion(line))
             failedConversion_ = line_;
@@ -168,6 +175,7 @@ LineStatus LineProcessor::process(std::string_view line, std::string& out)
 LineStatus LineProcessor::processFields(std::span<const std::string_view> fields, std::string& out)
 {
     startRecord(1);
+    recorded_ = keep_;
     split_.clear();
     SetFields(fields, split_);
     return runLabelled(split_, out);
@@ -176,6 +184,7 @@ LineStatus LineProcessor::processFields(std::span<const std::string_view> fields
 void LineProcessor::reject(std::string_view problem, std::uint64_t lines, std::string_view start, std::string& out)
 {
     startRecord(lines);
+    recorded_ = keep_;
     headerPending_ = false;
     if (mayBeConversion(start))
         failedConversion_ = line_;
@@ -214,6 +223,10 @@ LineStatus LineProcessor::runLabelled(const Line& line, std::string& out)
     const LineStatus status = run(line, out);
     if (line.label.empty())
         return status;
+    if (keep_)
+        keepLabel(line);
+    if (!lines_)
+        return status;
 
     const char d = delimiter();
     if (options_.header) {
@@ -241,6 +254,25 @@ LineStatus LineProcessor::runLabelled(const Line& line, std::string& out)
     return status;
 }
 
+// The label's text for the record: without its '#' and the blanks around it, the
+// CSV cells or arguments joined by a blank.
+void LineProcessor::keepLabel(const Line& line)
+{
+    std::string& label = record_.label;
+    if (!line.raw.empty()) {
+        label.assign(line.raw.substr(static_cast<std::size_t>(line.label.front().data() - line.raw.data())));
+    } else {
+        for (std::size_t i = 0; i < line.label.size(); ++i) {
+            if (i > 0)
+                label += ' ';
+            label.append(line.label[i]);
+        }
+    }
+    const std::size_t first = label.find_first_not_of(" \t", 1);
+    const std::size_t last = label.find_last_not_of(" \t");
+    label = first == std::string::npos || last < first ? std::string() : label.substr(first, last + 1 - first);
+}
+
 void LineProcessor::writeField(std::string& out, std::string_view text) const
 {
     if (options_.csv)
@@ -251,6 +283,10 @@ void LineProcessor::writeField(std::string& out, std::string_view text) const
 
 void LineProcessor::writeFields(std::string& out, std::initializer_list<const std::string*> texts)
 {
+    if (!lines_) {
+        cells_ += texts.size();
+        return;
+    }
     if (cells_ > 0)
         out += delimiter();
     cells_ += texts.size();
@@ -287,6 +323,10 @@ LineStatus LineProcessor::error(std::string& out, std::string_view field, std::s
     line += EscapeControls(text);
     writeField(out, line);
     cells_ = 1;
+    if (keep_) {
+        record_.failed = true;
+        record_.error = std::move(line);
+    }
     return LineStatus::failed;
 }
 
@@ -326,6 +366,11 @@ LineStatus LineProcessor::run(const Line& line, std::string& out)
 {
     const std::span<const std::string_view> fields = line.fields;
     const std::string_view command = fields.empty() ? std::string_view() : fields[0];
+    if (keep_)
+        record_.kind = command == "convert"   ? places::Kind::reference
+                       : command == "offset"  ? places::Kind::offset
+                       : command == "degrees" ? places::Kind::position
+                                              : places::Kind::unknown;
     if (command == "convert") {
         const LineStatus status = convert(line, out);
         failedConversion_ = status == LineStatus::failed ? line_ : 0;
@@ -446,7 +491,13 @@ LineStatus LineProcessor::convertEntry(std::string& out)
     try {
         const calc::PositionResult r = calc::ConvertPosition(e, reference_, options_.format);
         latHemisphere_ = e.latHemisphere;
+        referenceLine_ = line_;
         writeFields(out, {&r.latitude, &r.longitude});
+        if (keep_) {
+            record_.referenceLine = line_;
+            record_.latitude = r.latitude;
+            record_.longitude = r.longitude;
+        }
         return LineStatus::ok;
     } catch (const std::exception& failure) {
         out.resize(mark);
@@ -499,7 +550,14 @@ LineStatus LineProcessor::offset(const Line& line, std::string& out)
         if (options_.compare != Compare::none) {
             const TruePosition t = CompareOffset(options_.compare, reference_, e, r, options_.format);
             writeFields(out, {&t.latitude, &t.longitude, &t.metresOff});
+            if (keep_) {
+                record_.trueLatitude = t.latitude;
+                record_.trueLongitude = t.longitude;
+                record_.offByMetres = t.metresOff;
+            }
         }
+        if (keep_)
+            keepOffset(e, r);
         return LineStatus::ok;
     } catch (const std::exception& failure) {
         out.resize(mark);
@@ -508,6 +566,19 @@ LineStatus LineProcessor::offset(const Line& line, std::string& out)
         };
         return entryFailed(out, failure, e, std::span(kOffsetOrder), std::span(kOffsetNames), call);
     }
+}
+
+// An offset's texts and what it was, for the record.
+void LineProcessor::keepOffset(const calc::OffsetEntry& e, const calc::OffsetResult& r)
+{
+    places::Record& k = record_;
+    k.referenceLine = referenceLine_;
+    k.latitude = r.latitude, k.longitude = r.longitude;
+    k.latDegrees = r.latDegrees, k.latMinutes = r.latMinutes, k.latSeconds = r.latSeconds, k.latLetter = r.latLetter;
+    k.lonDegrees = r.lonDegrees, k.lonMinutes = r.lonMinutes, k.lonSeconds = r.lonSeconds, k.lonLetter = r.lonLetter;
+    k.unit = e.unit == calc::DistanceStyle::feet ? "ft" : e.unit == calc::DistanceStyle::metres ? "m" : "nm";
+    k.bearing = e.bearing;
+    k.distance = e.distance;
 }
 
 // degrees LAT LON: simulator arc-seconds back to degrees, minutes, exact seconds and
@@ -530,6 +601,15 @@ LineStatus LineProcessor::degrees(const Line& line, std::string& out)
                           &r.lonSeconds, &r.lonLetter});
         if (options_.header)
             cells_ += kDegreesFirstColumn;
+        if (keep_) {
+            places::Record& k = record_;
+            k.latitude.assign(fields[1]);
+            k.longitude.assign(fields[2]);
+            k.latDegrees = r.latDegrees, k.latMinutes = r.latMinutes, k.latSeconds = r.latSeconds;
+            k.latLetter = r.latLetter;
+            k.lonDegrees = r.lonDegrees, k.lonMinutes = r.lonMinutes, k.lonSeconds = r.lonSeconds;
+            k.lonLetter = r.lonLetter;
+        }
         return LineStatus::ok;
     } catch (const calc::EFieldError& failure) {
         out.resize(mark);

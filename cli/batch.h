@@ -39,6 +39,7 @@
 
 #include "compare.h"
 #include "fields.h"
+#include "places/record.h"
 #include "zavcalc/numberformat.h"
 #include "zavcalc/position.h"
 
@@ -116,6 +117,16 @@ public:
     // The output's header row (BatchOptions::header): the names of the output columns.
     void writeHeader(std::string& out) const;
 
+    // Whether each record also fills a places::Record, for the formats other than text
+    // (off by default, so that the text path does none of that work).
+    void keepRecords(bool keep) { keep_ = keep; }
+    // Whether the output lines are written too (on by default). A caller that only
+    // wants the records turns them off, and `out` then gets at most scraps.
+    void writeLines(bool write) { lines_ = write; }
+    // The record the last call gave, when keeping records; nullptr after a blank line,
+    // a comment or the header row, which give none.
+    const places::Record* record() const { return recorded_ ? &record_ : nullptr; }
+
     // The state a conversion leaves for the offsets after it: the reference position
     // (0, 0 at first) and the latitude hemisphere an offset without LATH uses ("N" at
     // first). A successful conversion sets both; nothing else changes them. Setting
@@ -137,6 +148,7 @@ private:
     LineStatus convertEntry(std::string& out);
     LineStatus offset(const Line& line, std::string& out);
     LineStatus degrees(const Line& line, std::string& out);
+    void keepOffset(const calc::OffsetEntry& entry, const calc::OffsetResult& result);
     LineStatus invalid(std::string& out, std::string_view problem);
     LineStatus error(std::string& out, std::string_view field, std::string_view text);
     LineStatus calculationFailed(std::string& out, const std::exception& failure, std::string_view field,
@@ -145,6 +157,7 @@ private:
     LineStatus entryFailed(std::string& out, const std::exception& failure, const Entry& entry,
                            std::type_identity_t<std::span<std::string Entry::* const>> order,
                            std::span<const char* const> names, Call&& call);
+    void keepLabel(const Line& line);
     void writeField(std::string& out, std::string_view text) const;
     void writeFields(std::string& out, std::initializer_list<const std::string*> texts);
     char delimiter() const { return options_.csv ? options_.delimiter : '\t'; }
@@ -159,6 +172,11 @@ private:
     bool headerPending_ = false;          // the header row has not come yet
     std::size_t cells_ = 0;               // cells written so far on the output line
     std::string errorBoxText_;            // of the last failed calculation
+    std::uint64_t referenceLine_ = 0;     // the line of the last successful conversion, 0 for none
+    bool keep_ = false;                   // fill record_
+    bool lines_ = true;                   // write the output lines
+    bool recorded_ = false;               // record_ is the last call's
+    places::Record record_;
 
     // Reused from line to line so that a steady stream allocates nothing of its own.
     Line split_;

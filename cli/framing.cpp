@@ -71,7 +71,7 @@ BatchStream::QuoteState BatchStream::scan(std::string_view line, bool openBefore
 std::string_view BatchStream::withoutByteOrderMark(std::string_view text, std::string* out)
 {
     if (first_ && text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        if (out)
+        if (out && !format_)
             *out += kByteOrderMark;
         text.remove_prefix(kByteOrderMark.size());
     }
@@ -90,10 +90,38 @@ void BatchStream::record(std::string_view text, std::string& out)
 {
     text = withoutByteOrderMark(text, &out);
     first_ = false;
+    if (format_) {
+        text_.clear();
+        const LineStatus status = processor_.process(text, text_);
+        if (const places::Record* r = processor_.record()) {
+            format_->write(*r, out);
+            if (plot_)
+                plot_->add(*r);
+        }
+        done(status == LineStatus::failed);
+        return;
+    }
     const bool crlf = !text.empty() && text.back() == '\r';
     const LineStatus status = processor_.process(text, out);
     out += crlf ? "\r\n" : "\n";
+    if (const places::Record* r = plot_ ? processor_.record() : nullptr)
+        plot_->add(*r);
     done(status == LineStatus::failed);
+}
+
+// A record that is not read gets its ERROR line (or record).
+void BatchStream::reject(std::string_view problem, std::uint64_t lines, std::string_view start, std::string& out)
+{
+    if (format_) {
+        text_.clear();
+        processor_.reject(problem, lines, start, text_);
+        if (const places::Record* r = processor_.record())
+            format_->write(*r, out);
+    } else {
+        processor_.reject(problem, lines, start, out);
+        out += '\n';
+    }
+    done(true);
 }
 
 // A record that is not read: too long to hold, or a quote never closed.
@@ -112,9 +140,7 @@ void BatchStream::cut(std::string_view start, std::uint64_t lines, bool quoteOpe
             problem += " (" + lineCount(lines) + ")";
         problem += "; not read";
     }
-    processor_.reject(problem, lines, start, out);
-    out += '\n';
-    done(true);
+    reject(problem, lines, start, out);
     pending_.clear();
     pending_.shrink_to_fit();
     heldLines_ = 0;
@@ -205,12 +231,9 @@ void BatchStream::finish(std::string& out)
             // A first record cut here still passes its byte-order mark on.
             const std::string_view held = withoutByteOrderMark(pending_, &out);
             first_ = false;
-            processor_.reject("a quoted CSV field opened on line " +
-                                  std::to_string(processor_.linesRead() + 1 + quoteLine_) +
-                                  " is not closed before the end of the input (" + lineCount(lines) + ")",
-                              lines, held, out);
-            out += '\n';
-            done(true);
+            reject("a quoted CSV field opened on line " + std::to_string(processor_.linesRead() + 1 + quoteLine_) +
+                       " is not closed before the end of the input (" + lineCount(lines) + ")",
+                   lines, held, out);
         }
     }
     pending_.clear();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "batch.h"
+#include "formats.h"
+#include "plot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,14 @@ public:
     // The end of the input: processes a last record that had no '\n'.
     void finish(std::string& out);
 
+    // Writes the records in `format` instead of text lines (set before the first
+    // feed; nullptr for text). The processor must keep its records (and need not
+    // write lines); no byte-order mark is written.
+    void setFormat(RecordFormat* format) { format_ = format; }
+    // Gives every record's point to `plot` as well (--plot; nullptr for none). The
+    // processor must keep its records. Rejected records have no point to give.
+    void setPlot(PlotCollector* plot) { plot_ = plot; }
+
     bool anyFailed() const { return anyFailed_; }
     bool stopped() const { return stopped_; }
 
@@ -56,6 +66,7 @@ private:
     void cut(std::string_view start, std::uint64_t lines, bool quoteOpen, std::string& out);
     void done(bool failed);
     std::string_view withoutByteOrderMark(std::string_view text, std::string* out);
+    void reject(std::string_view problem, std::uint64_t lines, std::string_view start, std::string& out);
 
     LineProcessor& processor_;
     bool failFast_;
@@ -71,6 +82,9 @@ private:
     bool anyFailed_ = false;
     bool stopped_ = false;
     bool first_ = true;            // nothing read yet
+    RecordFormat* format_ = nullptr;
+    PlotCollector* plot_ = nullptr;
+    std::string text_;             // with a format: the text line, not written
 };
 
 }  // namespace cli

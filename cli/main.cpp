@@ -1,13 +1,16 @@
 // zavcalc-cli: the calculator's two calculations from the command line or in batch.
 // Options, input, output and the exit status; the lines themselves are batch.h's.
 #include "batch.h"
+#include "formats.h"
 #include "framing.h"
+#include "plot.h"
 #include "tool.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -106,6 +109,17 @@ std::string helpText(const std::string& systemSeparator)
         "                            header row; print one naming the output columns\n"
         "                            instead (a command there is answered after it)\n"
         ZAVCALC_HELP_COMPARE_OPTION
+        "  --format F                text (the default: the lines above), geojson (one\n"
+        "                            RFC 7946 FeatureCollection, a Feature per command,\n"
+        "                            written as they come) or kml (one KML Document, a\n"
+        "                            Folder per conversion, written at the end); a failed\n"
+        "                            command is a Feature without geometry or, in KML,\n"
+        "                            listed in the Document's description. --csv and\n"
+        "                            --header then only say how the input is read\n"
+        "  --plot FILE.svg           also draw every computed point into FILE.svg, an SVG\n"
+        "                            plan view: one panel per conversion, north up, in\n"
+        "                            metres east and north of it on the calculator's flat\n"
+        "                            model, a scale bar in the unit the offsets used most\n"
         "  --line-buffered           print each line's answer as soon as the line is read\n"
         "  --fail-fast               stop at the first line that fails\n"
         "  --help                    show this help and exit\n"
@@ -120,6 +134,9 @@ std::string helpText(const std::string& systemSeparator)
         "  printf 'convert dms 51 28 40 N 0 0 5.31 W\\noffset ft 45 10000 #mast\\n' | zavcalc-cli\n"
         "  zavcalc-cli --csv --decimal-separator , --input-file places.csv\n"
         "  zavcalc-cli --delimiter ';' --header --decimal-separator , --input-file export.csv\n"
+        "  zavcalc-cli --format geojson --input-file places.txt >places.geojson\n"
+        "  zavcalc-cli --format kml --input-file places.txt >places.kml\n"
+        "  zavcalc-cli --plot places.svg --input-file places.txt\n"
         ZAVCALC_HELP_COMPARE_EXAMPLE
         "\n"
         "Exit status: 0 when every line succeeded, 1 when any failed, 2 for a usage error\n"
@@ -309,6 +326,8 @@ struct Options {
     bool failFast = false;
     bool lineBuffered = false;        // each output line written as soon as it is made
     const char* inputFile = nullptr;  // nullptr: standard input
+    cli::Format format = cli::Format::text;
+    const char* plotFile = nullptr;   // --plot: the plan view's file, nullptr for none
     int firstField = 0;               // argv index of the command; argc when there is none
 };
 
@@ -385,6 +404,13 @@ Parsed parseOptions(int argc, char** argv, Options& options)
                 return usage("option --compare takes geodesic or rhumb");
             if (!cli::CompareAvailable())
                 return usage("this build of zavcalc-cli has no --compare (it needs GeographicLib)");
+        } else if (value("--format")) {
+            if (missing || !cli::FormatNamed(v, options.format))
+                return usage("option --format takes text, geojson or kml");
+        } else if (value("--plot")) {
+            if (missing || v.empty())
+                return usage("option --plot needs a file name");
+            options.plotFile = v.data();
         } else if (value("--input-file")) {
             if (missing || v.empty())
                 return usage("option --input-file needs a file name");
@@ -411,13 +437,106 @@ Parsed parseOptions(int argc, char** argv, Options& options)
     return Parsed::run;
 }
 
+// The name a KML Document gets: the input file's name without its folders.
+std::string titleOf(const char* inputFile)
+{
+    if (!inputFile || std::strcmp(inputFile, "-") == 0)
+        return "zavcalc-cli";
+    const std::string_view path = inputFile;
+    const std::size_t slash = path.find_last_of(
+#ifdef _WIN32
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The plan view's file (--plot), opened before the run so that a name that cannot be
+// written is a usage error at once, not after a long batch; written at the end.
+class PlotFile {
+public:
+    PlotFile() = default;
+    PlotFile(const PlotFile&) = delete;
+    PlotFile& operator=(const PlotFile&) = delete;
+    ~PlotFile()
+    {
+        if (fd_ >= 0) {
+#ifdef _WIN32
+            _close(fd_);
+#else
+            ::close(fd_);
+#endif
+        }
+    }
+
+    // `path` in UTF-8, as the arguments are; made or emptied.
+    bool open(const char* path)
+    {
+#ifdef _WIN32
+        fd_ = openFile(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY);
+#else
+        fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+#endif
+        return fd_ >= 0;
+    }
+
+    // Writes all of `bytes`; false (errno set) when that failed.
+    bool write(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+#ifdef _WIN32
+            const long n = _write(fd_, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+#else
+            const long n = static_cast<long>(::write(fd_, bytes.data(), bytes.size()));
+#endif
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // False (errno set) when closing failed (a full disk may show only here).
+    bool close()
+    {
+#ifdef _WIN32
+        const bool closed = _close(fd_) == 0;
+#else
+        const bool closed = ::close(fd_) == 0;
+#endif
+        fd_ = -1;
+        return closed;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // The one command given as arguments.
-int runCommand(cli::LineProcessor& processor, std::span<char*> arguments)
+int runCommand(cli::LineProcessor& processor, const Options& options, std::span<char*> arguments,
+               cli::PlotCollector* plot)
 {
     std::string out;
     std::vector<std::string_view> fields(arguments.begin(), arguments.end());
-    const cli::LineStatus status = processor.processFields(fields, out);
-    out += '\n';
+    cli::LineStatus status;
+    if (options.format == cli::Format::text) {
+        status = processor.processFields(fields, out);
+        out += '\n';
+    } else {
+        cli::RecordFormat format(options.format, options.batch.format.decimalSeparator, titleOf(nullptr));
+        format.begin(out);
+        std::string text;
+        status = processor.processFields(fields, text);
+        if (const places::Record* r = processor.record())
+            format.write(*r, out);
+        format.end(out);
+    }
+    if (const places::Record* r = plot ? processor.record() : nullptr)
+        plot->add(*r);
     if (!writeOut(out, true))
         return outputError();
     return status == cli::LineStatus::failed ? kFailed : kOk;
@@ -425,7 +544,7 @@ int runCommand(cli::LineProcessor& processor, std::span<char*> arguments)
 
 // Commands from a file or standard input, one per line. A read error keeps the lines
 // already answered and says on standard error what failed.
-int runBatch(cli::LineProcessor& processor, const Options& options)
+int runBatch(cli::LineProcessor& processor, const Options& options, cli::PlotCollector* plot)
 {
     Input input;
     const bool standardInput = !options.inputFile || std::strcmp(options.inputFile, "-") == 0;
@@ -443,14 +562,27 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
     const bool interactive = options.lineBuffered || (standardInput && input.isTerminal());
 
     cli::BatchStream stream(processor, options.failFast);
+    stream.setPlot(plot);
     constexpr std::size_t kChunk = 64 * 1024;
     std::vector<char> buffer(kChunk);
     std::string out;
     out.reserve(2 * kChunk);
+    // Another format than text: its opening now, its end however the run ends, so
+    // that the output is always a whole document.
+    std::optional<cli::RecordFormat> format;
+    if (options.format != cli::Format::text) {
+        format.emplace(options.format, options.batch.format.decimalSeparator, titleOf(options.inputFile));
+        stream.setFormat(&*format);
+        format->begin(out);
+        if (interactive && !writeOut(out, true))
+            return outputError();
+    }
     for (;;) {
         const long n = input.read(buffer.data(), buffer.size());
         if (n < 0) {
             const int error = errno;
+            if (format)
+                format->end(out);
             if (!writeOut(out, true))
                 return outputError();
             message("cannot read "s + inputName + ": " + std::strerror(error) + "; the lines before were answered");
@@ -468,6 +600,8 @@ int runBatch(cli::LineProcessor& processor, const Options& options)
         if (stopped)
             break;
     }
+    if (format)
+        format->end(out);
     if (!writeOut(out, true))
         return outputError();
     return stream.anyFailed() ? kFailed : kOk;
@@ -522,7 +656,39 @@ int main(int argc, char** argv)
         break;
     }
     cli::LineProcessor processor(options.batch);
-    if (options.firstField < argc)
-        return runCommand(processor, std::span<char*>(argv + options.firstField, argv + argc));
-    return runBatch(processor, options);
+    // Another format than text needs the records, and not the lines; so does the plan.
+    processor.keepRecords(options.format != cli::Format::text || options.plotFile);
+    processor.writeLines(options.format == cli::Format::text);
+    PlotFile plotFile;
+    std::optional<cli::PlotCollector> plot;
+    if (options.plotFile) {
+        if (!plotFile.open(options.plotFile)) {
+            message("cannot write "s + options.plotFile + ": " + std::strerror(errno));
+            return kUsage;
+        }
+        plot.emplace(options.batch.format);
+    }
+    const bool command = options.firstField < argc;
+    const int status = command ? runCommand(processor, options, std::span<char*>(argv + options.firstField, argv + argc),
+                                            plot ? &*plot : nullptr)
+                               : runBatch(processor, options, plot ? &*plot : nullptr);
+    if (plot) {
+        // The plan of what was computed, however the run ended. Named as the input is:
+        // its file name, or where the commands came from.
+        const bool standardInput = !options.inputFile || std::strcmp(options.inputFile, "-") == 0;
+        const std::string title = command ? "command line" : standardInput ? "standard input" : titleOf(options.inputFile);
+        // Written as it is made: a plan of many points is never held whole.
+        int error = 0;
+        plan::WriteSvg(plot->take(title), [&](std::string_view piece) {
+            if (error == 0 && !plotFile.write(piece))
+                error = errno != 0 ? errno : EIO;
+        });
+        if (!plotFile.close() && error == 0)
+            error = errno != 0 ? errno : EIO;
+        if (error != 0) {
+            message("cannot write "s + options.plotFile + ": " + std::strerror(error));
+            return kUsage;
+        }
+    }
+    return status;
 }

@@ -24,13 +24,22 @@
 // convert pos line's position by the paste reader itself.
 #include "oracle.h"
 
+#if ZAVCALC_FUZZ_EXPAT
+#include <expat.h>
+#endif
+
 #include "batch.h"
+#include "formats.h"
 #include "framing.h"
+#include "json_reader.h"
+#include "places/text.h"
 #include "paste/pastedposition.h"
 #include "zavcalc/degrees.h"
 #include "zavcalc/errors.h"
 #include "zavcalc/position.h"
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -298,6 +307,103 @@ struct Library {
     }
 };
 
+// A number text as a double, whatever the C locale (the oracles set one).
+double number(const std::string& text)
+{
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+// A text's value with the run's separator, as a double: what a GIS reader makes of
+// the coordinates next to it.
+double valueOf(std::string text, const std::string& separator)
+{
+    const std::size_t at = text.find(separator);
+    if (at != std::string::npos)
+        text.replace(at, separator.size(), ".");
+    return number(text);
+}
+
+// The GeoJSON of a run: strict JSON, a FeatureCollection without "crs", one Feature
+// per record in line order, failures with a null geometry and their ERROR text, the
+// others a Point [lon, lat] at their LAT and LON texts (or the degrees of a position).
+void checkGeoJson(const std::string& doc, const std::string& separator, std::uint64_t successes,
+                  std::uint64_t failures)
+{
+    jsontest::Reader reader;
+    const std::optional<jsontest::Value> v = reader.read(doc);
+    FUZZ_CHECK(v.has_value(), reader.error() + "\n" + doc);
+    FUZZ_CHECK(v->find("crs") == nullptr, doc);
+    FUZZ_CHECK(v->find("type") && v->find("type")->text == "FeatureCollection", doc);
+    const jsontest::Value* features = v->find("features");
+    FUZZ_CHECK(features && features->type == jsontest::Value::Type::array, doc);
+    FUZZ_CHECK(features->items.size() == successes + failures, doc);
+    std::uint64_t nulls = 0;
+    double lastLine = 0;
+    for (const jsontest::Value& f : features->items) {
+        const jsontest::Value* geometry = f.find("geometry");
+        const jsontest::Value* properties = f.find("properties");
+        FUZZ_CHECK(geometry && properties && f.find("crs") == nullptr, doc);
+        const jsontest::Value* line = properties->find("line");
+        FUZZ_CHECK(line && line->type == jsontest::Value::Type::number, doc);
+        FUZZ_CHECK(number(line->text) > lastLine, doc);
+        lastLine = number(line->text);
+        const jsontest::Value* error = properties->find("error");
+        if (geometry->isNull()) {
+            ++nulls;
+            FUZZ_CHECK(error && error->text.rfind("ERROR: line " + line->text, 0) == 0, doc);
+            continue;
+        }
+        FUZZ_CHECK(!error, doc);
+        const jsontest::Value* coordinates = geometry->find("coordinates");
+        FUZZ_CHECK(coordinates && coordinates->items.size() == 2, doc);
+        const double lon = number(coordinates->items[0].text), lat = number(coordinates->items[1].text);
+        const jsontest::Value* kind = properties->find("kind");
+        FUZZ_CHECK(kind, doc);
+        if (kind->text == "position") {
+            FUZZ_CHECK(std::fabs(lat) <= 90 && std::fabs(lon) <= 180, doc);
+            continue;
+        }
+        const double latText = valueOf(properties->find("LAT")->text, separator);
+        double lonText = valueOf(properties->find("LON")->text, separator);
+        if (lonText > 648000)
+            lonText -= 1296000;
+        if (std::fabs(latText) < 1e12 && std::fabs(lonText) < 1e12) {
+            FUZZ_CHECK(std::fabs(lat * 3600 - latText) <= 1e-4 + 1e-12 * std::fabs(latText), doc);
+            FUZZ_CHECK(std::fabs(lon * 3600 - lonText) <= 1e-4 + 1e-12 * std::fabs(lonText), doc);
+        }
+    }
+    FUZZ_CHECK(nulls == failures, doc);
+}
+
+// The KML of a run: well-formed XML (expat, where the build has it), one Placemark
+// per record that did not fail, the failures counted in the Document's description.
+void checkKml(const std::string& doc, std::uint64_t successes, std::uint64_t failures)
+{
+    std::uint64_t placemarks = 0;
+#if ZAVCALC_FUZZ_EXPAT
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &placemarks);
+    XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char**) {
+        if (std::string_view(name) == "Placemark")
+            ++*static_cast<std::uint64_t*>(data);
+    });
+    const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
+    const std::string error = ok ? "" : XML_ErrorString(XML_GetErrorCode(parser));
+    XML_ParserFree(parser);
+    FUZZ_CHECK(ok, error + "\n" + doc);
+#else
+    for (std::size_t at = 0; (at = doc.find("<Placemark>", at)) != std::string::npos; ++at)
+        ++placemarks;
+#endif
+    FUZZ_CHECK(placemarks == successes, doc);
+    const std::uint64_t records = successes + failures;
+    const std::string summary = std::to_string(records) + (records == 1 ? " record, " : " records, ") +
+                                (failures == 0 ? "none failed." : std::to_string(failures) + " failed:\n");
+    FUZZ_CHECK(doc.find("<description>" + summary) != std::string::npos, doc);
+}
+
 }  // namespace
 
 FUZZ_TARGET(data, size)
@@ -447,6 +553,7 @@ FUZZ_TARGET(data, size)
 
     Library library{options.format, {}, "N", 0};
     bool anyFailed = false;
+    std::uint64_t failures = 0, successes = 0;  // records, for the other formats
     bool headerPending = options.header;
     const std::size_t labelColumn = 10;  // with a header: LAT ... LONH, then LABEL
     const std::string headerRow = joined({"LAT", "LON", "LATD", "LATM", "LATS", "LATH", "LOND", "LONM", "LONS", "LONH",
@@ -474,6 +581,7 @@ FUZZ_TARGET(data, size)
                 library.failedConversion = record.first;
             headerPending = false;
             anyFailed = true;
+            ++failures;
             continue;
         }
         std::string_view line = record.text;
@@ -522,6 +630,7 @@ FUZZ_TARGET(data, size)
             if (mayBeConversion(line))
                 library.failedConversion = record.first;
             anyFailed = true;
+            ++failures;
             continue;
         }
         // The label: the first field after the command word starting with '#', on.
@@ -585,9 +694,11 @@ FUZZ_TARGET(data, size)
                 texts.insert(texts.begin(), 2, std::string());
             }
             FUZZ_CHECK(got == joined(texts, csv, delimiter), got);
+            ++successes;
             continue;
         }
         anyFailed = true;
+            ++failures;
         const std::string text = csv ? unquoted(got) : std::string(got);
         FUZZ_CHECK(text.rfind(where, 0) == 0, got);
         if (!expected)
@@ -612,5 +723,29 @@ FUZZ_TARGET(data, size)
     }
     FUZZ_CHECK(rest.empty(), out);
     FUZZ_CHECK(stream.anyFailed() == anyFailed, out);
+
+    // The same input as GeoJSON and KML: a whole document whatever the bytes, valid
+    // UTF-8, a Feature per record (a failed one without geometry, the others at their
+    // printed texts), a Placemark per record that did not fail.
+    for (const cli::Format format : {cli::Format::geojson, cli::Format::kml}) {
+        cli::LineProcessor p(options);
+        p.keepRecords(true);
+        p.writeLines(false);
+        cli::BatchStream s(p, false, maxLine);
+        cli::RecordFormat writer(format, options.format.decimalSeparator, "fuzz \"<&>\" \x01\xFF");
+        s.setFormat(&writer);
+        std::string doc;
+        writer.begin(doc);
+        for (std::size_t at = 0; at < input.size(); at += piece)
+            s.feed(input.substr(at, piece), doc);
+        s.finish(doc);
+        writer.end(doc);
+        FUZZ_CHECK(s.anyFailed() == anyFailed, doc);
+        FUZZ_CHECK(places::IsValidUtf8(doc), doc);
+        if (format == cli::Format::geojson)
+            checkGeoJson(doc, options.format.decimalSeparator, successes, failures);
+        else
+            checkKml(doc, successes, failures);
+    }
     return 0;
 }

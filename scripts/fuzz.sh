@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-numtext convert offset cli paste extended}
+targets=${FUZZ_TARGETS:-numtext convert offset cli paste plan extended}
 build=$root/build/fuzz
 mkdir -p "${FUZZ_LOGS:-$build}"
 

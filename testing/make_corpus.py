@@ -187,6 +187,12 @@ CLI_BATCHES = [
                            "convert pos\nconvert pos #x\n"),
     (",", True, 7, False, 'convert,pos,"51,4778 -0,0015",,#a\nconvert,pos,51\u00b028\u203240\u2033N 0\u00b00\u20325,31\u2033W\n'
                           'convert,pos,51.4778,-0.0015\noffset,m,0,100\n'),
+    # Labels that would break a JSON string or an XML element, across the 180th
+    # meridian, and positions, for the GeoJSON and KML of the same input.
+    (".", False, 7, False, 'convert dm 17 45.5 S 179 59.9 E #"},{"crs":1 </name>&amp; <![CDATA[\n'
+                           'offset nm 90 0.5 #\\u0000 \x01\x1f\x7f \udcff\udcc3( \xc2\x85 \ufffe end\n'
+                           'offset\tm\t0\tx\t#fail <b>&\r\n'
+                           'degrees 324000 648000.0001 #pole\ndegrees -0 1296000\n'),
 ]
 
 

@@ -85,7 +85,7 @@ val ReadPosition(std::string text, std::string separator)
     if (!p)
         return val::null();
     val fields = val::object();
-    fields.set("seconds", p->style == calc::DegreesStyle::ddmmss);
+    fields.set("style", p->style);
     fields.set("latDegrees", p->latDegrees);
     fields.set("latMinutes", p->latMinutes);
     fields.set("latSeconds", p->latSeconds);

@@ -95,6 +95,33 @@ TOUCH_ONLY = {"copyall_btn": "Copy all results"}
 # and W, and the pickers hold letters.
 DECIMAL_KEYBOARD = ("latm1", "lats", "lonm1", "lons", "latm2", "lonm2", "off_brg", "off_dist")
 
+# The controls the page's script works with, by what they do: the script names none of
+# them itself but takes them from here, written into the page, so a control renamed in
+# Designer stops the build, naming it, instead of breaking the page when it runs. Each
+# group gives its .ui file ("main" or "about") and the class its controls must have.
+# Entries and results are keyed by calc's own names for them (the binding's), in the
+# order the page shows and copies them; the options by the names of calc's styles.
+SCRIPT_NAMES = {
+    "styles": ("main", "QRadioButton", {"ddmmss": "ddmmss", "ddmmmm": "ddmmmm"}),
+    "units": ("main", "QRadioButton", {"feet": "Feet_btn", "metres": "Metres_btn", "nauticalMiles": "Miles_btn"}),
+    "positionEntry": ("main", "QLineEdit", {
+        "ddmmss": {"latDegrees": "latd1", "latMinutes": "latm1", "latSeconds": "lats",
+                   "lonDegrees": "lond1", "lonMinutes": "lonm1", "lonSeconds": "lons"},
+        "ddmmmm": {"latDegrees": "latd2", "latMinutes": "latm2", "lonDegrees": "lond2", "lonMinutes": "lonm2"}}),
+    "hemispheres": ("main", "QComboBox", {"latHemisphere": "Lat_pickBox", "lonHemisphere": "Lon_pickBox"}),
+    "offsetEntry": ("main", "QLineEdit", {"bearing": "off_brg", "distance": "off_dist"}),
+    "conversionResults": ("main", "QLineEdit", {"latitude": "zavlat1", "longitude": "zavlon1"}),
+    "offsetResults": ("main", "QLineEdit", {
+        "latitude": "zav_off_lat", "longitude": "zav_off_long",
+        "latDegrees": "GoutLatd", "latMinutes": "GoutLatm", "latSeconds": "GoutLats", "latLetter": "GoutLatns",
+        "lonDegrees": "GoutLond", "lonMinutes": "GoutLonm", "lonSeconds": "GoutLons", "lonLetter": "GoutLonew"}),
+    "buttons": ("main", "QPushButton", {"convert": "Calcllbtn", "offset": "offcalc_btn", "reset": "Reset_btn",
+                                        "exit": "Button1"}),
+    "actions": ("main", "QAction", {"exit": "Exit1", "about": "About1"}),
+    "aboutBox": ("about", "QDialog", "TAboutBox"),
+    "aboutOK": ("about", "QPushButton", "OKButton"),
+}
+
 
 class Widget:
     def __init__(self, node, parent=None):
@@ -591,14 +618,61 @@ MODULE_FILES = ["zavcalc-core.js", "zavcalc-core.wasm"]
 FONT_FILE = "liberation-sans.woff2"
 
 
-def names_the_script_needs():
-    """The ids the page's script asks for by name: each $('...'), and each quoted name in
-    its tables of fields and options (the constants in capitals that are lists or maps)."""
+def names_the_script_needs(ui):
+    """The ids the page's script asks for by name, each $('...'): the page's own, which
+    this generator writes (the error box, the build's data). A .ui object's name quoted
+    in any of the page's scripts stops the build: they take those from SCRIPT_NAMES
+    (calc's names for what they hold may be quoted, "ddmmss" being both)."""
+    for name in (n for n in STATIC_FILES if n.endswith(".js")):
+        script = without_comment_lines(open(os.path.join(HERE, name), encoding="utf-8").read())
+        quoted = set(re.findall(r"""['"`]([\w-]+)['"`]""", script)) & names_in_the_ui(ui) - calc_names()
+        if quoted:
+            sys.exit(f"generate.py: {name} names {', '.join(sorted(quoted))} from the .ui itself;"
+                     f" it takes them from the page's names (SCRIPT_NAMES)")
     script = without_comment_lines(open(os.path.join(HERE, "zavcalc-page.js"), encoding="utf-8").read())
-    names = re.findall(r"\$\('([\w-]+)'\)", script)
-    for table in re.findall(r"const [A-Z_]+ = ([\[{].*?[\]}]);", script, re.S):
-        names += re.findall(r"'([\w-]+)'", table)
+    return re.findall(r"\$\('([\w-]+)'\)", script)
+
+
+def ui_classes(path):
+    """Every object of a .ui file by its name: its class (QAction for an action)."""
+    root = ET.parse(path).getroot()
+    classes = {w.get("name"): w.get("class") for w in root.iter("widget")}
+    classes.update({a.get("name"): "QAction" for a in root.iter("action")})
+    return classes
+
+
+def script_names(ui):
+    """SCRIPT_NAMES as the page's ids, each checked against its .ui file."""
+    files = {"main": os.path.join(ui, "zavcalc.ui"), "about": os.path.join(ui, "Zavcalc_about.ui")}
+    classes = {form: ui_classes(path) for form, path in files.items()}
+
+    def ids(form, cls, names, role):
+        if isinstance(names, dict):
+            return {key: ids(form, cls, name, f"{role}.{key}") for key, name in names.items()}
+        found = classes[form].get(names)
+        if found is None:
+            sys.exit(f"{files[form]}: the page's script needs the {cls} {names} ({role}), which the form lacks"
+                     f" (renamed in Designer? then rename it in generate.py's SCRIPT_NAMES too)")
+        if found != cls:
+            sys.exit(f"{files[form]}: the page's script needs {names} ({role}) to be a {cls}, not a {found}")
+        return (ABOUT_PREFIX if form == "about" and cls != "QDialog" else "") + names
+
+    return {role: ids(form, cls, names, role) for role, (form, cls, names) in SCRIPT_NAMES.items()}
+
+
+def calc_names(table=SCRIPT_NAMES):
+    """The keys of SCRIPT_NAMES at every depth: calc's names and the script's roles."""
+    names = set()
+    for key, value in table.items():
+        names.add(key)
+        value = value[2] if isinstance(value, tuple) else value
+        if isinstance(value, dict):
+            names |= calc_names(value)
     return names
+
+
+def names_in_the_ui(ui):
+    return {name for path in ("zavcalc.ui", "Zavcalc_about.ui") for name in ui_classes(os.path.join(ui, path))}
 
 
 def without_comment_lines(script):
@@ -645,6 +719,21 @@ def without_style_comments(css):
     return re.sub(r"([{};,])\n", r"\1", css)
 
 
+def check_form_size_in_style(css):
+    """The style sheet's media queries that depend on the form's size: the finger layout
+    below its width, and the frame drawn around it with 12 px to spare on each side. A
+    form made larger here must move them too."""
+    queries = {
+        f"(max-width: {CLIENT_WIDTH - 0.02:g}px)": "the finger layout, below the form's width",
+        f"(min-width: {CLIENT_WIDTH + 24}px) and (min-height: {CLIENT_HEIGHT + MENU_BAR_HEIGHT + 24}px)":
+            "the frame around the form",
+    }
+    for query, what in queries.items():
+        if f"@media {query}" not in css:
+            sys.exit(f"generate.py: zavcalc.css has no @media {query} for {what}"
+                     f" ({CLIENT_WIDTH}x{CLIENT_HEIGHT + MENU_BAR_HEIGHT} px)")
+
+
 class Build:
     """The files this run writes, each named in the page with its version, so that a
     page, and the service worker, can never take one build's file for another's."""
@@ -681,6 +770,8 @@ def main():
     ui = os.path.join(args.source_dir, "ui")
     os.makedirs(args.out, exist_ok=True)
     build = Build(args.out)
+    # First of all, as a rename in Designer is the likeliest slip.
+    names = script_names(ui)
     title, window = main_window(os.path.join(ui, "zavcalc.ui"))
     about = about_box(os.path.join(ui, "Zavcalc_about.ui"))
 
@@ -696,6 +787,8 @@ def main():
     if args.module_dir:
         for name in MODULE_FILES:
             shutil.copyfile(os.path.join(args.module_dir, name), build.path(name))
+
+    check_form_size_in_style(open(build.path("zavcalc.css"), encoding="utf-8").read())
 
     _, _, icon = read_xpm(os.path.join(ui, "resources", "MAINICON.xpm"))
     write_png(build.path("icon-192.png"), icon, 6)
@@ -726,7 +819,7 @@ def main():
     with open(build.path("manifest.webmanifest"), "w", encoding="utf-8") as out:
         json.dump(manifest, out, indent=1)
 
-    module = {"designWidth": CLIENT_WIDTH}
+    module = {"names": names}
     if args.module_dir:
         module.update(wasm=build.url("zavcalc-core.wasm"), wasmIntegrity=build.integrity("zavcalc-core.wasm"))
     page = PAGE.format(
@@ -740,14 +833,14 @@ def main():
         core_integrity=build.integrity("zavcalc-core.js") if args.module_dir else "",
         script=esc(build.url("zavcalc-page.js")), script_integrity=build.integrity("zavcalc-page.js"),
         results=esc(build.url("zavcalc-results.js")), results_integrity=build.integrity("zavcalc-results.js"),
-        build=json.dumps(module).replace("<", "\\u003c"))
+        build=json.dumps(module, separators=(",", ":")).replace("<", "\\u003c"))
     ids = re.findall(r' id="([^"]+)"', page)
     doubled = sorted({i for i in ids if ids.count(i) > 1})
     if doubled:
         sys.exit(f"generate.py: ids used twice in the page: {', '.join(doubled)}")
-    missing = sorted(set(names_the_script_needs()) - set(ids))
+    missing = sorted(set(names_the_script_needs(ui)) - set(ids))
     if missing:
-        sys.exit(f"generate.py: zavcalc-page.js needs ids the page lacks (renamed in the .ui?): {', '.join(missing)}")
+        sys.exit(f"generate.py: zavcalc-page.js needs ids the page lacks: {', '.join(missing)}")
     with open(build.path("index.html"), "w", encoding="utf-8") as out:
         out.write(page)
 

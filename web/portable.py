@@ -133,7 +133,7 @@ def fold(folder):
     # end of the body they do the same.
     page = re.sub(r'<script src="([^"]+)"(?: integrity="[^"]*")? defer></script>\n?', script, page)
     # The module's bytes come with it (CORE_BYTES): the page fetches no WebAssembly file.
-    page, emptied = re.subn(r'("wasm": )"[^"]*"', r'\1""', page, count=1)
+    page, emptied = re.subn(r'("wasm": ?)"[^"]*"', r'\1""', page, count=1)
     if not emptied:
         fail("index.html names no WebAssembly file in its build data")
     page = re.sub(r'\bsrc="(?!data:)([^"]+)"', image, page)

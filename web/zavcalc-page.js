@@ -12,24 +12,23 @@
   const PROGRAM_TITLE = 'Zav_calc';
   // Said when Copy all results leaves out an offset calculated from an earlier position.
   const POSITION_ONLY_NOTE = "Copied the position only: the offset's results are from an earlier position.";
-  // What generate.py wrote for this build: the module's file.
+  // What generate.py wrote for this build: the module's file, and the ids of the
+  // controls from the window's design, by what they do (its SCRIPT_NAMES; checked
+  // against the .ui files there, so none is named here).
   const BUILD = JSON.parse($('zavcalc-build').textContent);
+  const NAMES = BUILD.names;
 
-  // The fields each style opens; reset in the window's order.
-  const SECONDS_FIELDS = ['lond1', 'latm1', 'lonm1', 'latd1', 'lons', 'lats'];
-  const MINUTES_FIELDS = ['lond2', 'latm2', 'lonm2', 'latd2'];
-  const POSITION_ENTRY_FIELDS = ['latd1', 'latm1', 'lats', 'lond1', 'lonm1', 'lons',
-    'latd2', 'latm2', 'lond2', 'lonm2'];
-  const OFFSET_ENTRY_FIELDS = ['off_brg', 'off_dist'];
-  // Each result's field, by calc's name for it: the conversion's, then the offset's, in
-  // the order they are copied.
-  const CONVERSION_RESULTS = { latitude: 'zavlat1', longitude: 'zavlon1' };
-  const OFFSET_RESULTS = { latitude: 'zav_off_lat', longitude: 'zav_off_long', latDegrees: 'GoutLatd',
-    latMinutes: 'GoutLatm', latSeconds: 'GoutLats', latLetter: 'GoutLatns', lonDegrees: 'GoutLond',
-    lonMinutes: 'GoutLonm', lonSeconds: 'GoutLons', lonLetter: 'GoutLonew' };
+  // Each style's entry fields and each result's field, by calc's name for it: the
+  // conversion's, then the offset's, in the order they are shown and copied. Each
+  // style's option and each distance unit's, by the name of calc's style.
+  const POSITION_ENTRY = NAMES.positionEntry;
+  const OFFSET_ENTRY = NAMES.offsetEntry;
+  const CONVERSION_RESULTS = NAMES.conversionResults;
+  const OFFSET_RESULTS = NAMES.offsetResults;
+  const STYLE_OPTIONS = NAMES.styles;
+  const UNIT_OPTIONS = NAMES.units;
+  const POSITION_ENTRY_FIELDS = Object.values(POSITION_ENTRY).flatMap(Object.values);
   const RESULT_FIELDS = [...Object.values(CONVERSION_RESULTS), ...Object.values(OFFSET_RESULTS)];
-  // Each distance unit's option, by calc's name for the unit.
-  const UNIT_OPTIONS = { feet: 'Feet_btn', metres: 'Metres_btn', nauticalMiles: 'Miles_btn' };
 
   let core = null;
   // The decimal separator for reading and writing numbers: the browser language's.
@@ -91,40 +90,27 @@
     }
   }
 
+  // The entries back to 0 and the results empty, but for the offset's two letters,
+  // which keep their text.
   function resetFields() {
-    for (const id of ['latm1', 'lonm1', 'lond1', 'latd1', 'latd2', 'lond2', 'lonm2', 'latm2', 'lats', 'lons']) {
-      show(id, '0');
-    }
-    show('zavlat1', '');
-    show('zavlon1', '');
-    show('off_brg', '0');
-    show('off_dist', '0');
-    for (const id of ['zav_off_lat', 'zav_off_long', 'GoutLatd', 'GoutLond', 'GoutLatm',
-      'GoutLonm', 'GoutLats', 'GoutLons']) {
-      show(id, '');
+    for (const id of POSITION_ENTRY_FIELDS) show(id, '0');
+    for (const id of Object.values(CONVERSION_RESULTS)) show(id, '');
+    for (const id of Object.values(OFFSET_ENTRY)) show(id, '0');
+    for (const [name, id] of Object.entries(OFFSET_RESULTS)) {
+      if (!name.endsWith('Letter')) show(id, '');
     }
   }
 
-  function openSecondsFields() {
-    setOpen(MINUTES_FIELDS, false);
-    setOpen(SECONDS_FIELDS, true);
-  }
-
-  function openMinutesFields() {
-    setOpen(MINUTES_FIELDS, true);
-    setOpen(SECONDS_FIELDS, false);
+  // Only the chosen style's fields are open.
+  function openFieldsOf(style) {
+    for (const [name, fields] of Object.entries(POSITION_ENTRY)) setOpen(Object.values(fields), name === style);
   }
 
   // ---- handlers --------------------------------------------------------------
 
-  function ddmmssClick() {
+  function styleClick(style) {
     resetFields();
-    openSecondsFields();
-  }
-
-  function ddmmmmClick() {
-    resetFields();
-    openMinutesFields();
+    openFieldsOf(style);
   }
 
   // One path for every handler: an error is shown in the error box, and the page goes
@@ -167,16 +153,20 @@
     }
   }
 
+  // calc's entry: each field's text by calc's name for it (a style without seconds
+  // leaves them empty).
+  function entryOf(fields, entry) {
+    for (const [name, id] of Object.entries(fields)) entry[name] = $(id).value;
+    return entry;
+  }
+
+  // The option chosen of a group, by the name of calc's style for it.
+  const chosen = (options) => Object.keys(options).find((name) => $(options[name]).checked);
+
   function calcllbtnClick() {
-    const seconds = $('ddmmss').checked;
-    const v = (id) => $(id).value;
-    const entry = {
-      style: seconds ? core.DegreesStyle.ddmmss : core.DegreesStyle.ddmmmm,
-      latDegrees: v(seconds ? 'latd1' : 'latd2'), latMinutes: v(seconds ? 'latm1' : 'latm2'),
-      latSeconds: seconds ? v('lats') : '', latHemisphere: v('Lat_pickBox'),
-      lonDegrees: v(seconds ? 'lond1' : 'lond2'), lonMinutes: v(seconds ? 'lonm1' : 'lonm2'),
-      lonSeconds: seconds ? v('lons') : '', lonHemisphere: v('Lon_pickBox'),
-    };
+    const style = chosen(STYLE_OPTIONS);
+    const entry = { style: core.DegreesStyle[style], latSeconds: '', lonSeconds: '' };
+    entryOf(POSITION_ENTRY[style], entryOf(NAMES.hemispheres, entry));
     const r = core.convertPosition(entry, separator);
     if (r.error !== undefined) return r;
     showResults(CONVERSION_RESULTS, r.result);
@@ -185,14 +175,9 @@
     return r;
   }
 
-  function selectedUnit() {
-    const name = Object.keys(UNIT_OPTIONS).find((n) => $(UNIT_OPTIONS[n]).checked);
-    return core.DistanceStyle[name || 'none'];
-  }
-
   function offcalcBtnClick() {
-    const entry = { unit: selectedUnit(), bearing: $('off_brg').value,
-      distance: $('off_dist').value, latHemisphere: $('Lat_pickBox').value };
+    const entry = entryOf(OFFSET_ENTRY, { unit: core.DistanceStyle[chosen(UNIT_OPTIONS) || 'none'],
+      latHemisphere: $(NAMES.hemispheres.latHemisphere).value });
     const r = core.offsetPosition(entry, separator);
     if (r.error !== undefined) return r;
     showResults(OFFSET_RESULTS, r.result);
@@ -312,7 +297,7 @@
 
   function about1Click() {
     closeMenus();
-    openDialog($('TAboutBox'), $('AboutBox-OKButton'));
+    openDialog($(NAMES.aboutBox), $(NAMES.aboutOK));
   }
 
   // ---- menus ---------------------------------------------------------------
@@ -541,11 +526,11 @@
     const texts = (ids) => ids.map((id) => $(id).value);
     const shown = (id) => $(id).value.trim() !== '';
     let lines = '';
-    if (shown('zavlat1') || shown('zavlon1')) lines += `${texts(Object.values(CONVERSION_RESULTS)).join('\t')}\n`;
+    if (Object.values(CONVERSION_RESULTS).some(shown)) lines += `${texts(Object.values(CONVERSION_RESULTS)).join('\t')}\n`;
     // The two letter fields keep their text across a reset: the offset is judged by the
     // simulator coordinates.
     // An offset from an earlier reference is left out.
-    const offset = shown('zav_off_lat') || shown('zav_off_long');
+    const offset = shown(OFFSET_RESULTS.latitude) || shown(OFFSET_RESULTS.longitude);
     if (offset && offsetOfShownReference) lines += `${texts(Object.values(OFFSET_RESULTS)).join('\t')}\n`;
     return { lines, offsetLeftOut: offset && !offsetOfShownReference };
   }
@@ -654,24 +639,16 @@
   // As the user would: the style first (whose handler resets the fields when it is not
   // the one selected), then each field and picker. Nothing is calculated.
   function fillPosition(p, pastedInto) {
-    const seconds = p.seconds;
-    selectOption(seconds ? 'ddmmss' : 'ddmmmm');
-    if (seconds) {
-      show('latd1', p.latDegrees); show('latm1', p.latMinutes); show('lats', p.latSeconds);
-      show('lond1', p.lonDegrees); show('lonm1', p.lonMinutes); show('lons', p.lonSeconds);
-    } else {
-      show('latd2', p.latDegrees); show('latm2', p.latMinutes);
-      show('lond2', p.lonDegrees); show('lonm2', p.lonMinutes);
-    }
-    $('Lat_pickBox').value = p.latHemisphere;
-    $('Lon_pickBox').value = p.lonHemisphere;
+    const style = Object.keys(STYLE_OPTIONS).find((name) => core.DegreesStyle[name] === p.style);
+    selectOption(STYLE_OPTIONS[style]);
+    for (const [name, id] of Object.entries(POSITION_ENTRY[style])) show(id, p[name]);
+    for (const [name, id] of Object.entries(NAMES.hemispheres)) $(id).value = p[name];
     // The field pasted into is greyed when the text was in the other style.
-    if (pastedInto.disabled) $(seconds ? 'latd1' : 'latd2').focus();
+    if (pastedInto.disabled) $(POSITION_ENTRY[style].latDegrees).focus();
   }
 
   function fillOffset(o) {
-    show('off_brg', o.bearing);
-    show('off_dist', o.distance);
+    for (const [name, id] of Object.entries(OFFSET_ENTRY)) show(id, o[name]);
     const unit = Object.keys(UNIT_OPTIONS).find((n) => core.DistanceStyle[n] === o.unit);
     if (unit) selectOption(UNIT_OPTIONS[unit]);
   }
@@ -679,19 +656,18 @@
   // ---- start-up ----------------------------------------------------------------
 
   function start() {
-    wireMenus({ Exit1: exitClick, About1: () => about1Click() });
+    const buttons = NAMES.buttons;
+    wireMenus({ [NAMES.actions.exit]: exitClick, [NAMES.actions.about]: () => about1Click() });
     document.addEventListener('keydown', menuShortcut);
-    $('Button1').addEventListener('click', exitClick);
-    $('Calcllbtn').addEventListener('click', () => run(calcllbtnClick));
-    $('offcalc_btn').addEventListener('click', () => run(offcalcBtnClick));
-    $('Reset_btn').addEventListener('click', resetFields);
+    $(buttons.exit).addEventListener('click', exitClick);
+    $(buttons.convert).addEventListener('click', () => run(calcllbtnClick));
+    $(buttons.offset).addEventListener('click', () => run(offcalcBtnClick));
+    $(buttons.reset).addEventListener('click', resetFields);
     // 'change' comes only when an option becomes selected, as the handlers want.
-    $('ddmmss').addEventListener('change', ddmmssClick);
-    $('ddmmmm').addEventListener('change', ddmmmmClick);
-    wirePicker($('Lat_pickBox'));
-    wirePicker($('Lon_pickBox'));
+    for (const [style, id] of Object.entries(STYLE_OPTIONS)) $(id).addEventListener('change', () => styleClick(style));
+    for (const id of Object.values(NAMES.hemispheres)) wirePicker($(id));
     wireDialog($('ErrorBox'), $('ErrorOK'));
-    wireDialog($('TAboutBox'), $('AboutBox-OKButton'));
+    wireDialog($(NAMES.aboutBox), $(NAMES.aboutOK));
     $('ErrorBox').addEventListener('keydown', (event) => {
       // Ctrl+C copies the message whole, even when the box shows it shortened.
       if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'c') {
@@ -700,7 +676,7 @@
       }
     });
 
-    for (const id of [...POSITION_ENTRY_FIELDS, ...OFFSET_ENTRY_FIELDS]) {
+    for (const id of [...POSITION_ENTRY_FIELDS, ...Object.values(OFFSET_ENTRY)]) {
       $(id).addEventListener('paste', (event) => {
         const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
         if (pasteInto(event.target, text)) event.preventDefault();
@@ -726,9 +702,8 @@
     });
 
     // The window first shows in the DD MM.MM style with its start texts.
-    openMinutesFields();
-    $('ddmmmm').checked = true;
-    ddmmmmClick();
+    $(STYLE_OPTIONS.ddmmmm).checked = true;
+    styleClick('ddmmmm');
 
     coreReady.then(() => {
       keep('start', core, separator);

@@ -8,6 +8,7 @@
 #include "generated_cases.h"
 #include "known_answers.h"
 #include "paste/pastedposition.h"
+#include "xml_check.h"
 #include "zavcalc/position.h"
 
 #include <gtest/gtest.h>
@@ -981,6 +982,73 @@ TEST(Program, ReadErrorKeepsTheLinesAnswered)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     EXPECT_EQ(readFile(out), kNmEastOfZero + "\n");
     EXPECT_NE(readFile(err).find("cannot read the standard input: "), std::string::npos) << readFile(err);
+}
+
+// --plot: the plan view of a batch, beside any output format.
+TEST(Program, PlotDrawsEveryComputedPoint)
+{
+    const std::string batch =
+        "# two references\n"
+        "convert dms 51 28 40 N 0 0 5.31 W #EGLL\n"
+        "offset ft 90 1000 #fuel & <oil>\n"
+        "offset ft 0 500\n"
+        "offset ft 180 2000 #mast\n"
+        "offset m 270 x #lamp\n"
+        "offset m 45 300 #hangar\n"
+        "degrees 185320.0000 1295994.6900 #a position\n"
+        "convert dm 33 56.32 S 151 10.62 E\n"
+        "offset nm 200 3 #buoy\n";
+    const std::string input = scratch("places.txt"), svg = scratch("plan.svg");
+    writeFile(input, batch);
+    const Outcome text = runCli({"--input-file", input});
+    const Outcome plotted = runCli({"--plot", svg, "--input-file", input});
+    EXPECT_EQ(plotted.status, 1);  // the lamp failed
+    EXPECT_EQ(plotted.out, text.out);
+    EXPECT_EQ(plotted.err, "");
+    const std::string plan = readFile(svg);
+    const xmlcheck::Result xml = xmlcheck::Read(plan);
+    ASSERT_TRUE(xml.ok) << xml.problem;
+    EXPECT_EQ(xml.root.name, "svg");
+    // Titled with the file's name; a panel per conversion; the points with their
+    // labels or line numbers, the failed one and the position left out.
+    const std::string name = input.substr(input.rfind('/') + 1);
+    EXPECT_EQ(xml.root.children.at(0).text, name);
+    std::vector<const xmlcheck::Element*> all;
+    xmlcheck::Walk(xml.root, all);
+    std::vector<std::string> titles;
+    int circles = 0;
+    for (const xmlcheck::Element* e : all) {
+        circles += e->name == "circle";
+        if (e->name == "g" && !e->children.empty() && e->children[0].name == "title")
+            titles.push_back(e->children[0].text.substr(0, e->children[0].text.find(':')));
+    }
+    EXPECT_EQ(circles, 7);
+    for (const char* shown : {"EGLL", "fuel & <oil>", "line 4", "mast", "hangar", "line 9", "buoy", "Scale"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), shown), titles.end()) << shown;
+    for (const char* hidden : {"lamp", "a position"})
+        EXPECT_EQ(plan.find(hidden), std::string::npos) << hidden;
+    // Feet were used most: the scale bars are in feet (EGLL's points span 2000 ft
+    // south to the hangar's 696 ft north, and 2696 ft get a bar of 1000 ft).
+    EXPECT_NE(plan.find("<title>Scale: 1000 ft</title>"), std::string::npos);
+    EXPECT_EQ(plan.find(" m</title>"), std::string::npos);
+
+    // Any format gives the same plan; from standard input it is titled so.
+    const std::string again = scratch("again.svg");
+    const Outcome geojson = runCli({"--format", "geojson", "--plot", again, "--input-file", input});
+    EXPECT_EQ(geojson.status, 1);
+    EXPECT_EQ(readFile(again), plan);
+    EXPECT_EQ(runCli({"--plot", again}, batch).out, text.out);
+    EXPECT_NE(readFile(again).find("<title>standard input</title>"), std::string::npos);
+    // A command on the command line.
+    EXPECT_EQ(runCli({"--plot", again, "convert", "dm", "1", "0", "N", "2", "0", "E"}).status, 0);
+    EXPECT_NE(readFile(again).find("<title>command line</title>"), std::string::npos);
+
+    // A file that cannot be made is a usage error before anything is read.
+    const Outcome bad = runCli({"--plot", scratch("no/such/folder.svg"), "--input-file", input});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("cannot write"), std::string::npos) << bad.err;
+    EXPECT_EQ(runCli({"--plot"}).status, 2);
 }
 
 #endif  // _WIN32

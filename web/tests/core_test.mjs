@@ -206,6 +206,8 @@ for (const [file, separator] of [['cases-dot.txt', '.'], ['cases-comma.txt', ','
     [['--version'], ''],
     [['--csv'], 'convert,dms,51,28,40,N,0,0,5.31,W\noffset,nm,90,1\n"convert","dm","1,5",x,N,0,0,E\n'],
     [['--fail-fast'], 'convert dm 1 2 N 3 4 E\nconvert dm x 2 N 3 4 E\nconvert dm 1 2 N 3 4 E\n'],
+    [['--format', 'geojson'], 'convert dms 51 28 40 N 0 0 5.31 W #EGLL\noffset nm 90 1 #"buoy" <&>\noffset m 0 x\ndegrees 185320 1295994.69\n'],
+    [['--format', 'kml'], 'offset nm 90 1\nconvert dm 17 45.5 S 179 59.9 E #reef\noffset nm 90 0.5\nfly\n'],
     [['--decimal-separator', ''], ''],
     [['--decimal-separator', '5'], ''],
     [['--no-such-option'], ''],

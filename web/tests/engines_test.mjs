@@ -177,7 +177,11 @@ async function pressButton(d, key) {
 
 async function waitReady(d) {
   const state = await d.waitFor(() => document.documentElement.dataset.ready || '', [], 15000);
-  check(state === 'true', `the page is ready to calculate (data-ready: ${JSON.stringify(state)})`);
+  // Not ready: what the browser shows instead (its own error page has no worker, say).
+  const shown = state === 'true' ? '' : await d.evaluate(() => JSON.stringify({ url: location.href,
+    title: document.title, worker: typeof navigator.serviceWorker, text: (document.body || {}).innerText })
+    .slice(0, 300)).catch((error) => error.message);
+  check(state === 'true', `the page is ready to calculate (data-ready: ${JSON.stringify(state)}) ${shown}`);
 }
 
 async function openPage(d, url) {

@@ -520,22 +520,47 @@ async function checkReaderSlips(page, context, url) {
 }
 
 // The generator stops on a design that would give two controls one id, and on one that
-// lacks a control the page's script asks for by name (a rename in Designer).
+// lacks a control the page's script works with (a rename in Designer), or has it as
+// another kind of control, naming it; and on a page script that names a control itself.
 function checkGeneratorStops() {
-  for (const [what, from, to, named] of [
-    ['a doubled id', 'name="Label3"', 'name="Label2"', 'Label2'],
-    ['a control the script needs, renamed', 'name="off_dist"', 'name="off_distance"', 'off_dist'],
-    ['an option the script needs, renamed', 'name="Miles_btn"', 'name="NautMiles_btn"', 'Miles_btn'],
+  for (const [what, file, from, to, named, said = ''] of [
+    ['a doubled id', 'zavcalc.ui', 'name="Label3"', 'name="Label2"', 'Label2'],
+    ['a control the script needs, renamed', 'zavcalc.ui', 'name="off_dist"', 'name="off_distance"', 'off_dist',
+      'offsetEntry.distance'],
+    ['an option the script needs, renamed', 'zavcalc.ui', 'name="Miles_btn"', 'name="NautMiles_btn"', 'Miles_btn',
+      'units.nauticalMiles'],
+    ['a result field the script needs, renamed', 'zavcalc.ui', 'name="GoutLats"', 'name="GoutLatSec"', 'GoutLats',
+      'offsetResults.latSeconds'],
+    ['a menu action the script needs, renamed', 'zavcalc.ui', 'name="About1"', 'name="AboutItem"', 'About1',
+      'actions.about'],
+    ["the About box's button, renamed", 'Zavcalc_about.ui', 'name="OKButton"', 'name="CloseButton"', 'OKButton',
+      'aboutOK'],
+    ['a result field made a label', 'zavcalc.ui', 'class="QLineEdit" name="zavlat1"', 'class="QLabel" name="zavlat1"',
+      'zavlat1', 'to be a QLineEdit, not a QLabel'],
   ]) {
     const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-ui-'));
     profiles.push(work);
     cpSync(path.join(root, 'ui'), path.join(work, 'ui'), { recursive: true });
-    const ui = path.join(work, 'ui', 'zavcalc.ui');
-    writeFileSync(ui, readFileSync(ui, 'utf8').replaceAll(from, to).replaceAll(`>${named}<`, `>${to.slice(6, -1)}<`));
+    const ui = path.join(work, 'ui', file);
+    const renamed = /name="(\w+)"/.exec(to)[1];
+    writeFileSync(ui, readFileSync(ui, 'utf8').replaceAll(from, to).replaceAll(`>${named}<`, `>${renamed}<`));
     const made = spawnSync('/usr/bin/python3', [path.join(root, 'web', 'generate.py'), '--source-dir', work,
       '--out', path.join(work, 'out')], { encoding: 'utf8' });
-    check(made.status !== 0 && made.stderr.includes(named), `${what} stops the generator (${made.status}: ${made.stderr.trim()})`);
+    check(made.status !== 0 && made.stderr.includes(named) && made.stderr.includes(said),
+      `${what} stops the generator, naming ${named} ${said} (${made.status}: ${made.stderr.trim()})`);
   }
+  // The script's own copy of a control's name, where it should take the page's.
+  const work = mkdtempSync(path.join(os.tmpdir(), 'zavcalc-web-'));
+  profiles.push(work);
+  cpSync(path.join(root, 'web'), work,
+    { recursive: true, filter: (source) => path.relative(path.join(root, 'web'), source) !== 'tests' });
+  const script = path.join(work, 'zavcalc-page.js');
+  const source = readFileSync(script, 'utf8');
+  writeFileSync(script, source.replace('$(buttons.convert)', "$('Calcllbtn')"));
+  const made = spawnSync('/usr/bin/python3', [path.join(work, 'generate.py'), '--source-dir', root,
+    '--out', path.join(work, 'out')], { encoding: 'utf8' });
+  check(source.includes('$(buttons.convert)') && made.status !== 0 && made.stderr.includes('names Calcllbtn'),
+    `a control's name in the script stops the generator (${made.status}: ${made.stderr.trim()})`);
 }
 
 const openMenus = (page) => page.$$eval('.menutitle[aria-expanded=true]', (es) => es.map((e) => e.id));
