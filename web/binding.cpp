@@ -10,7 +10,10 @@
 #include "paste/pastedposition.h"
 
 #include "batch.h"
+#include "formats.h"
 #include "framing.h"
+#include "plot.h"
+#include "plan/plan.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -110,26 +113,62 @@ val ReadOffset(std::string text, std::string separator)
     return fields;
 }
 
+// The name the page's list goes by in its files (a KML document's, the plan's title):
+// the tool names them after its input file.
+const char* const kListTitle = "ZavCalc results";
+
 // The tool's own output for the page's list of results, kept as the tool's input lines:
-// the same bytes zavcalc-cli writes for those lines with the same options. `format`
-// is "csv" (the tool's --csv --header, with `delimiter`). Answers {result: "<the
-// output>"} or {error}.
+// the same bytes zavcalc-cli writes for those lines with the same options, read from a
+// file named kListTitle. `format` is "csv" (the tool's --csv --header, with
+// `delimiter`), "geojson" or "kml" (--format). Answers {result: "<the output>"} or
+// {error}.
 val BatchOutput(std::string input, std::string format, std::string separator, std::string delimiter)
 {
     return Answer([&] {
         cli::BatchOptions options;
-        options.format = calc::NumberFormat{std::move(separator)};
-        if (format != "csv" || delimiter.size() != 1)
+        options.format = calc::NumberFormat{separator};
+        cli::Format records = cli::Format::text;
+        if (format == "csv" && delimiter.size() == 1) {
+            options.csv = true;
+            options.header = true;
+            options.delimiter = delimiter.front();
+        } else if (format == "text" || !cli::FormatNamed(format, records)) {
             return Failure("no such output: " + format);
-        options.csv = true;
-        options.header = true;
-        options.delimiter = delimiter.front();
+        }
         cli::LineProcessor processor(options);
         cli::BatchStream stream(processor);
+        std::optional<cli::RecordFormat> writer;
         std::string out;
+        if (records != cli::Format::text) {
+            processor.keepRecords(true);
+            writer.emplace(records, separator, kListTitle);
+            stream.setFormat(&*writer);
+            writer->begin(out);
+        }
         stream.feed(input, out);
         stream.finish(out);
+        if (writer)
+            writer->end(out);
         return Success(out);
+    });
+}
+
+// The plan view of the same lines, as the tool's --plot draws it: {result: "<the SVG
+// document>"} or {error}.
+val PlanView(std::string input, std::string separator)
+{
+    return Answer([&] {
+        cli::BatchOptions options;
+        options.format = calc::NumberFormat{std::move(separator)};
+        cli::LineProcessor processor(options);
+        processor.keepRecords(true);
+        cli::BatchStream stream(processor);
+        cli::PlotCollector plot(options.format);
+        stream.setPlot(&plot);
+        std::string lines;
+        stream.feed(input, lines);
+        stream.finish(lines);
+        return Success(plan::WriteSvg(plot.plan(kListTitle)));
     });
 }
 
@@ -190,6 +229,7 @@ EMSCRIPTEN_BINDINGS(zavcalc)
     emscripten::function("readPastedPosition", &ReadPosition);
     emscripten::function("readPastedOffset", &ReadOffset);
     emscripten::function("batchOutput", &BatchOutput);
+    emscripten::function("planView", &PlanView);
     // The page refuses a longer paste itself, before it crosses into the module's memory.
     emscripten::constant("longestPastedText", static_cast<int>(paste::kLongestPastedText));
 }
