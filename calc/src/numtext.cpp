@@ -431,7 +431,7 @@ bool decimal18Integer(double x, std::uint64_t& digits, int& exponent)
 
     // x = m * 2^e with m of 53 bits, read from its fields: x is a normal positive
     // double here. binExp is the exponent of x = frac * 2^binExp, frac in [0.5, 1).
-    const auto fields = std::bit_cast<std::uint64_t>(x);
+    const auto fields = detail::bitCast<std::uint64_t>(x);
     const int biased = static_cast<int>(fields >> 52);
     const std::uint64_t m = (fields & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int binExp = biased - 1022;
