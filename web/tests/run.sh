@@ -11,7 +11,7 @@
 #   5. the one-file page opened from a disk in Chromium and Firefox, and the page
 #      folder's index.html opened from a disk.
 #   6. Lighthouse's mobile audit of the page, and the desktop form against its picture.
-# First of all, that the page's files stay within 320 KB (300 KB before the list of results brought the tool's line processor into the module).
+# First of all, that the page's files stay within 380 KB (300 KB before the list of results brought the tool's line processor, GeoJSON, KML and plan writers into the module).
 # ZAVCALC_WEB_ENGINES picks the browsers (default: "chromium firefox webkit").
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -29,11 +29,11 @@ if [ ! -x "$native" ]; then
   native="$root/build/web-native/cli/zavcalc-cli"
 fi
 
-echo "-- what the page loads: at most 320 KB before compression"
+echo "-- what the page loads: at most 380 KB before compression"
 # Every file of the folder counts: the service worker fetches them all on the first visit.
 bytes=$(du -cb "$root"/build/web/* | tail -1 | cut -f1)
 echo "build/web/: $bytes bytes"
-[ "$bytes" -le 320000 ] || { echo "FAIL: the page's files weigh $bytes bytes, over 320,000" >&2; exit 1; }
+[ "$bytes" -le 380000 ] || { echo "FAIL: the page's files weigh $bytes bytes, over 380,000" >&2; exit 1; }
 
 echo "-- the model's lines through zavcalc-cli.js"
 /usr/bin/python3 "$root/testing/model/tool_crosscheck.py" \
