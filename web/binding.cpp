@@ -168,7 +168,7 @@ val PlanView(std::string input, std::string separator)
         std::string lines;
         stream.feed(input, lines);
         stream.finish(lines);
-        return Success(plan::WriteSvg(plot.plan(kListTitle)));
+        return Success(plan::WriteSvg(plot.take(kListTitle)));
     });
 }
 
