@@ -43,7 +43,7 @@ mkdir -p "$scratch/package" "$scratch/windows"
 (cd "$root/build/package" && cpack --config CPackConfig.cmake -B "$scratch/package" >/dev/null)
 rm -f "$root"/build/package/zavcalc-cli-*-windows-*.zip
 cmake --build "$root/build/package-windows" -j2 --target windows_zip >/dev/null
-/usr/bin/python3 "$root/web/generate.py" --source-dir "$root" --module-dir "$root/build/web-wasm/web" \
+/usr/bin/python3 "$root/web/generate.py" --source-dir "$root" --module-dir "$root/build/web-page/web" \
   --font /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf --out "$scratch/web"
 diff -r "$root/build/web" "$scratch/web" >/dev/null || fail "web/generate.py made a different page folder"
 python3 "$root/packaging/release.py" gather --source-dir "$root" --out "$scratch/release" \
