@@ -25,9 +25,12 @@ configure_and_build() {  # name toolchain
 
 # The C library's sin and cos on this machine (x86-64 glibc: the calculations use
 # them here), saved for each target to compare its own with.
+# Any native build with the tests has the survey (it calls the C library directly);
+# the test command's gcc build comes first.
 survey_count=${SINCOS_SURVEY_COUNT:-1000000}
-host_survey=$root/build/soft/calc/tests/sincos_survey
+host_survey=$root/build/test/calc/tests/sincos_survey
 if [ ! -x "$host_survey" ]; then
+  host_survey=$root/build/soft/calc/tests/sincos_survey
   cmake --preset soft >/dev/null
   cmake --build --preset soft --target sincos_survey
 fi
