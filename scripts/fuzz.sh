@@ -7,9 +7,7 @@
 # the input that caused it is kept under build/fuzz/findings/<target>/.
 # FUZZ_TARGETS="numtext offset" limits the run to some targets; FUZZ_LOGS=<dir> keeps
 # the libFuzzer logs somewhere other than build/fuzz; FUZZ_KEEP=<dir> keeps the grown
-# corpora in <dir>/<target>, e.g. to replay them against another build; FUZZ_BUILD=<dir>
-# runs the targets of a tree already built with the libFuzzer engine (the test command
-# passes build/sanitize, which holds them).
+# corpora in <dir>/<target>, e.g. to replay them against another build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,13 +20,8 @@ for tool in clang++ llvm-symbolizer; do
   command -v "$tool" >/dev/null || { echo "fuzz: $tool not found (apt-get install clang llvm libclang-rt-14-dev)" >&2; exit 2; }
 done
 
-if [ -n "${FUZZ_BUILD:-}" ]; then
-  bin=$FUZZ_BUILD/fuzz
-else
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz
-  bin=$build/fuzz
-fi
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zavcalc-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -47,7 +40,7 @@ run_target() {
   log=${FUZZ_LOGS:-$build}/fuzz_$t.log
   echo "== fuzz_$t for ${seconds}s (log: $log)"
   start=$(date +%s)
-  if "$bin/fuzz_$t" "$work/$t" \
+  if "$build/fuzz/fuzz_$t" "$work/$t" \
       -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
       -use_value_profile=1 -dict="$root/fuzz/fields.dict" -print_final_stats=1 \
       -artifact_prefix="$build/findings/$t/" >"$log" 2>&1; then
