@@ -847,7 +847,11 @@ async function checkExit(browser, page, url, cases) {
   await popup.waitForFunction(() => document.documentElement.dataset.ready === 'true');
   const closed = new Promise((resolve) => popup.once('close', () => resolve(true)));
   await popup.click('#File1');
-  await popup.click('#Exit1');
+  // The window closes while the click is still being delivered, so the click itself may
+  // come back with the closed target: that is the close this check waits for.
+  await popup.click('#Exit1').catch((error) => {
+    if (error?.name !== 'TargetCloseError' && !/Target closed|Session closed/.test(String(error))) throw error;
+  });
   equal(await Promise.race([closed, new Promise((r) => setTimeout(() => r(false), 5000))]), true,
     'File > Exit closes a window the page may close');
 }
