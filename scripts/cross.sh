@@ -24,9 +24,9 @@ configure_and_build() {  # name toolchain
 }
 
 # The C library's sin and cos on this machine (x86-64 glibc: the calculations use
-# them here), saved for each target to compare its own with.
-# Any native build with the tests has the survey (it calls the C library directly);
-# the test command's gcc build comes first.
+# them here), saved for each target to compare its own with. The survey calls the C
+# library directly, so any native build with the tests has it: the test command's gcc
+# build, which comes first, or else a build of the soft preset.
 survey_count=${SINCOS_SURVEY_COUNT:-1000000}
 host_survey=$root/build/test/calc/tests/sincos_survey
 if [ ! -x "$host_survey" ]; then
