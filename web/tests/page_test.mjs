@@ -1002,6 +1002,8 @@ const touchTargets = (page) => page.evaluate(() => {
 // Which controls may be smaller than 44 x 44 in the finger layout, and why.
 const UNDER_44 = [
   [(t) => t.radio, 'an option\'s circle (24 px): its whole caption, 44 px high, takes the tap'],
+  [(t, width) => width < 360 && t.height >= 44 && !t.what.endsWith('arrow'),
+    'below 360 px a row\'s fields and picker cannot all be 44 px wide with every result whole'],
 ];
 
 async function checkTouchScreen(page, width, height) {
@@ -1019,7 +1021,7 @@ async function checkTouchScreen(page, width, height) {
   for (const t of targets) {
     check(t.width >= 24 && t.height >= 24, `${where}: ${t.what} is ${t.width}x${t.height}, under 24x24`);
     if (t.width >= 44 && t.height >= 44) continue;
-    const reason = UNDER_44.find(([matches]) => matches(t));
+    const reason = UNDER_44.find(([matches]) => matches(t, width));
     check(reason !== undefined, `${where}: ${t.what} is ${t.width}x${t.height}, under 44x44 with no reason`);
   }
   if (width === 390) {
@@ -1090,10 +1092,16 @@ async function checkByTaps(page, cases, context, url) {
   await tapInto(page, 'off_dist', '1');
   await page.tap('#offcalc_btn');
   equal(await values(page, OFFSET_RESULTS), known('offset nm 90 1 N'), 'an offset by taps');
-  // Every result whole in its field: nothing cut off, nothing left to a hover.
-  const cut = await page.$$eval([...CONVERT_RESULTS, ...OFFSET_RESULTS].map((id) => `#${id}`).join(','),
-    (es) => es.filter((e) => e.scrollWidth > e.clientWidth).map((e) => `${e.id} "${e.value}"`));
-  equal(cut, [], 'on the phone every result shows in full');
+  // Every result whole in its field, on the narrowest phones too (seconds such as
+  // "40.0058" once lost their last digit below 390 px): nothing cut off, nothing left
+  // to a hover.
+  for (const width of [390, 375, 360, 320]) {
+    await page.setViewport({ width, height: 844, isMobile: true, hasTouch: true });
+    const cut = await page.$$eval([...CONVERT_RESULTS, ...OFFSET_RESULTS].map((id) => `#${id}`).join(','),
+      (es) => es.filter((e) => e.scrollWidth > e.clientWidth).map((e) => `${e.id} "${e.value}"`));
+    equal(cut, [], `on a ${width}-px phone every result shows in full`);
+  }
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
 
   // Copy all results by a tap, where a long press gives no menu.
   await context.overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -1193,6 +1201,8 @@ try {
       await page.evaluate(() => document.activeElement && document.activeElement.blur());
       await checkAxe(page, 'the phone layout');
       await checkTouchScreen(page, 820, 1180);
+      await checkTouchScreen(page, 360, 780);
+      await checkTouchScreen(page, 320, 568);
       // A desktop window narrower than the form (or zoomed past it): the finger layout.
       await page.setViewport({ width: 600, height: 700 });
       equal(await page.evaluate(() => [getComputedStyle(document.getElementById('centralwidget')).display,
