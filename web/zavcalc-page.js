@@ -58,11 +58,19 @@
   }
 
   // The form paints first, as the page wrote it; the handlers start and the module's
-  // WebAssembly, the page's largest file, is fetched and compiled after (a hidden page
-  // has no frames to wait for).
+  // WebAssembly, the page's largest file, is fetched and compiled once the browser
+  // reports that paint (a frame reaches the screen some time after its callbacks). A
+  // hidden page has no frames to wait for; an engine that reports no paints, or a
+  // report that is slow, gets the frame after the first.
   const painted = new Promise((resolve) => {
-    if (document.visibilityState === 'hidden') resolve();
-    else requestAnimationFrame(() => setTimeout(resolve, 0));
+    if (document.visibilityState === 'hidden') return resolve();
+    requestAnimationFrame(() => setTimeout(() => {
+      const shown = () => performance.getEntriesByName('first-contentful-paint').length > 0;
+      const reports = typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes;
+      if (!reports || !reports.includes('paint') || shown()) return resolve();
+      new PerformanceObserver(() => shown() && resolve()).observe({ type: 'paint' });
+      setTimeout(resolve, 250);
+    }, 0));
   });
   const coreReady = painted.then(loadCore).then((module) => {
     core = module;

@@ -1159,6 +1159,15 @@ async function checkPaintBeforeFont(browser, url) {
     await page.waitForFunction(() => document.fonts.ready.then(() => document.fonts.status === 'loaded'),
       { timeout: 10000 }).catch(() => {});
   }
+  // The largest file waits for the paint to be on screen, so that it does not share the
+  // line with what the first paint needs.
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 10000 }).catch(() => {});
+  const order = await page.evaluate(() => {
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    const wasm = performance.getEntriesByType('resource').find((e) => e.name.includes('.wasm'));
+    return paint && wasm ? wasm.startTime >= paint.startTime : `paint ${Boolean(paint)}, wasm ${Boolean(wasm)}`;
+  });
+  equal(order, true, 'the WebAssembly is asked for once the first paint is reported');
   await fresh.close();
 }
 
