@@ -960,8 +960,9 @@ const boxOf = (page, id) => page.evaluate((name) => {
 }, id);
 
 // On a desktop the form is the window's design, control for control, at its own
-// size: in the middle of a larger window, and never scaled (the browser's zoom
-// makes it larger; a window too narrow for it gets the finger layout instead).
+// size: centred across a larger window, near its top with the list of results in view
+// below, and never scaled (the browser's zoom makes it larger; a window too narrow for
+// it gets the finger layout instead).
 async function checkDesktopGeometry(page) {
   const design = designedGeometry();
   check(design.length > 50, `the .ui file's geometry was read (${design.length} widgets)`);
@@ -969,10 +970,12 @@ async function checkDesktopGeometry(page) {
     await page.setViewport({ width, height });
     const form = await page.$eval('#TForm1', (e) => {
       const r = e.getBoundingClientRect();
-      return { box: [r.left, r.top, r.width, r.height], transform: getComputedStyle(e).transform };
+      const list = document.getElementById('ResultsTitle').getBoundingClientRect();
+      return { box: [r.left, r.top >= 12 && r.top <= 48, r.width, r.height], transform: getComputedStyle(e).transform,
+        list: list.top > r.bottom && list.bottom <= innerHeight };
     });
-    equal(form, { box: [(width - 636) / 2, (height - 388) / 2, 636, 388], transform: 'none' },
-      `at ${width}x${height} the form is in the middle at its own size`);
+    equal(form, { box: [(width - 636) / 2, true, 636, 388], transform: 'none', list: true },
+      `at ${width}x${height} the form is centred across, near the top, at its own size, the list's title in view below it`);
     const wrong = [];
     for (const w of design) {
       const got = await boxOf(page, w.id);
