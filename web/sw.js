@@ -15,14 +15,19 @@ const FILES = @FILES@;
 
 // Each file is asked of the host past the browser's own cache (a host that lets browsers
 // keep files for a while would otherwise hand the new build the last one's files) and
-// checked against its hash.
+// checked against its hash. A failed install removes its cache only once every file has
+// been answered, so that no file is stored after the removal.
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => Promise.all(FILES.map(({ url, integrity }) =>
+    .then((cache) => Promise.allSettled(FILES.map(({ url, integrity }) =>
       fetch(new Request(url, { cache: 'reload', integrity })).then((response) => {
         if (!response.ok) throw new Error(`${url}: ${response.status}`);
         return cache.put(url, response);
       }))))
+    .then((answers) => {
+      const failed = answers.find((a) => a.status === 'rejected');
+      if (failed) throw failed.reason;
+    })
     .catch((error) => caches.delete(CACHE).then(() => { throw error; }))
     .then(() => self.skipWaiting()));
 });

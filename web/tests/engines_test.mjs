@@ -23,7 +23,9 @@ import {
   CLEARED_RESULTS, CONVERT_RESULTS, ENTRY_FIELDS, OFFSET_RESULTS, commandPlan, completedLetters, errorBoxText,
   expectedTabOrder, knownAnswers, tabStops,
 } from './page_cases.mjs';
-import { PAGE_BUILDS, cacheOf, makeBuildB, pageScriptOf, replaceFolder } from './next_build.mjs';
+import {
+  INSTALL_END, PAGE_BUILDS, WATCH_INSTALL, cacheOf, makeBuildB, pageScriptOf, replaceFolder,
+} from './next_build.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -655,9 +657,13 @@ async function checkUpdate(d, folderA) {
     // Half an upload: B's worker on the host, A's files still there. The new worker's
     // check fails and build A stays.
     writeFileSync(path.join(live, 'sw.js'), readFileSync(path.join(folderB, 'sw.js')));
+    await d.evaluate(WATCH_INSTALL);
     await d.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
-    await d.waitFor(() => navigator.serviceWorker.getRegistration().then((r) => !r.installing && !r.waiting), [], 30000);
-    equal(await d.evaluate(() => caches.keys()), cacheA, 'update: a half-uploaded build is not installed');
+    equal(await d.waitFor(INSTALL_END, [], 30000), 'redundant', "update: the half upload's worker fails its install");
+    // The worker's removal of its cache reaches the page a little after its state may.
+    const kept = await d.waitFor((name) => caches.keys().then((k) => (k.length === 1 && k[0] === name ? k : null)),
+      cacheA, 10000) || await d.evaluate(() => caches.keys());
+    equal(kept, cacheA, 'update: a half-uploaded build is not installed, and its cache is gone');
 
     // The whole of build B on the host: until the worker updates, the cached files are served.
     replaceFolder(live, folderB);

@@ -55,6 +55,23 @@ export const BUILD_WATCH = () => {
   };
 };
 
+// Run in a page before asking its worker to update: follows the new worker the update
+// finds, in window.zavcalcInstall ('none' until one is found). The page's registration
+// may show no installing worker before the install has begun, so the state is what a
+// test waits for.
+export const WATCH_INSTALL = () => navigator.serviceWorker.getRegistration().then((r) => {
+  window.zavcalcInstall = 'none';
+  r.addEventListener('updatefound', () => {
+    const worker = r.installing;
+    window.zavcalcInstall = worker.state;
+    worker.addEventListener('statechange', () => { window.zavcalcInstall = worker.state; });
+  }, { once: true });
+});
+
+// Run in a page: the watched worker's state once its install has ended, else null.
+export const INSTALL_END = () => (['installed', 'activating', 'activated', 'redundant'].includes(window.zavcalcInstall)
+  ? window.zavcalcInstall : null);
+
 // Run in a page: which build each of its parts came from, given build B's page script
 // address (the WebAssembly's only where BUILD_WATCH ran first, '?' otherwise).
 export const PAGE_BUILDS = (pageScriptOfB) => ({

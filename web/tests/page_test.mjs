@@ -16,7 +16,9 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { BUILD_WATCH, PAGE_BUILDS, cacheOf, makeBuildB, pageScriptOf, replaceFolder } from './next_build.mjs';
+import {
+  BUILD_WATCH, INSTALL_END, PAGE_BUILDS, WATCH_INSTALL, cacheOf, makeBuildB, pageScriptOf, replaceFolder,
+} from './next_build.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -898,10 +900,14 @@ async function checkUpdate(browser, folderA) {
     // check fails and build A stays.
     const workerB = readFileSync(path.join(folderB, 'sw.js'));
     writeFileSync(path.join(live, 'sw.js'), workerB);
+    await first.evaluate(WATCH_INSTALL);
     await first.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => {}));
-    await first.waitForFunction(() => navigator.serviceWorker.getRegistration()
-      .then((r) => !r.installing && !r.waiting), { timeout: 30000 }).catch(() => {});
-    equal(await first.evaluate(() => caches.keys()), cacheA, 'update: a half-uploaded build is not installed');
+    equal(await first.waitForFunction(INSTALL_END, { timeout: 30000 }).then((h) => h.jsonValue(), () => null),
+      'redundant', "update: the half upload's worker fails its install");
+    // The worker's removal of its cache reaches the page a little after its state may.
+    await first.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name),
+      { timeout: 10000 }, cacheA[0]).catch(() => {});
+    equal(await first.evaluate(() => caches.keys()), cacheA, 'update: a half-uploaded build is not installed, and its cache is gone');
 
     // The whole of build B on the host.
     replaceFolder(live, folderB);
